@@ -1,0 +1,35 @@
+// The few system services that platform-free code needs (environment, files, clock), with
+// errors in the user-facing OS-error form. Implemented per platform (Win32, and POSIX so
+// that core code is tested natively too).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelmot {
+
+// An environment variable's value as a path, none when unset (read as UTF-16 on Windows).
+std::optional<std::filesystem::path> env_path(const char* name);
+// The system temporary folder.
+std::filesystem::path temp_folder();
+
+// True when the file system reports attributes for the path (it exists and is reachable).
+bool path_has_attributes(const std::filesystem::path& path);
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+// Creates the folder and every missing parent.
+std::expected<void, std::string> create_folders(const std::filesystem::path& path);
+// Creates the file or replaces its contents.
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
+                                                  std::string_view bytes);
+// Moves `from` to `to`, replacing `to` when it exists.
+std::expected<void, std::string> replace_file(const std::filesystem::path& from,
+                                              const std::filesystem::path& to);
+
+// The system time in 100-nanosecond intervals since 1601-01-01 UTC (a Windows FILETIME).
+uint64_t system_time_filetime();
+
+}  // namespace zelmot

@@ -1,0 +1,100 @@
+// Native stand-in for the Win32 file services, so core code is tested on Linux too.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "main/error_text.h"
+#include "main/platform.h"
+
+namespace zelmot {
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+std::filesystem::path temp_folder() {
+    std::error_code ec;
+    auto p = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : p;
+}
+
+bool path_has_attributes(const std::filesystem::path& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_os_error_text());
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            auto err = last_os_error_text();
+            ::close(fd);
+            return std::unexpected(err);
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+std::expected<void, std::string> create_folders(const std::filesystem::path& path) {
+    if (path.empty()) return {};
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return std::unexpected(os_error_text(ENOTDIR));
+    }
+    auto parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+        if (auto r = create_folders(parent); !r) return r;
+    }
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(last_os_error_text());
+    return {};
+}
+
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
+                                                  std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(last_os_error_text());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            auto err = last_os_error_text();
+            ::close(fd);
+            return std::unexpected(err);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return std::unexpected(last_os_error_text());
+    return {};
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& from,
+                                              const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_os_error_text());
+    return {};
+}
+
+uint64_t system_time_filetime() {
+    constexpr int64_t kUnixEpochAsFiletime = 116'444'736'000'000'000;
+    auto since_unix = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+    return static_cast<uint64_t>(kUnixEpochAsFiletime + since_unix / 100);
+}
+
+}  // namespace zelmot

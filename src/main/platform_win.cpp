@@ -1,0 +1,110 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "main/error_text.h"
+#include "main/platform.h"
+
+namespace zelmot {
+
+namespace {
+struct FileHandle {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    explicit FileHandle(HANDLE h) : handle(h) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    bool valid() const { return handle != INVALID_HANDLE_VALUE; }
+};
+}  // namespace
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+    std::wstring wname(name, name + std::char_traits<char>::length(name));
+    DWORD size = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::vector<wchar_t> buffer(size);
+    DWORD length = GetEnvironmentVariableW(wname.c_str(), buffer.data(), size);
+    if (length == 0 || length >= size) return std::nullopt;
+    return std::filesystem::path(std::wstring(buffer.data(), length));
+}
+
+std::filesystem::path temp_folder() {
+    wchar_t buffer[MAX_PATH + 2];
+    DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
+    if (length == 0 || length > MAX_PATH + 1) return std::filesystem::path(L"C:\\Windows\\Temp");
+    return std::filesystem::path(std::wstring(buffer, length));
+}
+
+bool path_has_attributes(const std::filesystem::path& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return std::unexpected(last_os_error_text());
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.handle, buffer, sizeof buffer, &got, nullptr)) {
+            return std::unexpected(last_os_error_text());
+        }
+        if (got == 0) break;
+        data.append(buffer, got);
+    }
+    return data;
+}
+
+std::expected<void, std::string> create_folders(const std::filesystem::path& path) {
+    if (path.empty()) return {};
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {};
+        return std::unexpected(os_error_text(ERROR_ALREADY_EXISTS));
+    }
+    auto parent = path.parent_path();
+    if (!parent.empty() && parent != path && parent != path.root_path()) {
+        if (auto r = create_folders(parent); !r) return r;
+    }
+    if (!CreateDirectoryW(path.c_str(), nullptr)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) return std::unexpected(os_error_text(error));
+    }
+    return {};
+}
+
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
+                                                  std::string_view bytes) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return std::unexpected(last_os_error_text());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file.handle, bytes.data() + done, chunk, &written, nullptr)) {
+            return std::unexpected(last_os_error_text());
+        }
+        done += written;
+    }
+    return {};
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& from,
+                                              const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return std::unexpected(last_os_error_text());
+    }
+    return {};
+}
+
+uint64_t system_time_filetime() {
+    FILETIME ft{};
+    GetSystemTimePreciseAsFileTime(&ft);
+    return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+}  // namespace zelmot

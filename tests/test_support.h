@@ -1,0 +1,67 @@
+// Small fixtures shared by tests of both builds.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
+
+#include "main/platform.h"
+
+namespace zelmot::test {
+
+// Sets (or with nullopt, unsets) an environment variable for the scope, restoring it after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::filesystem::path>& value)
+        : name_(name), old_(env_path(name)) {
+        set(value);
+    }
+    ~ScopedEnv() { set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void set(const std::optional<std::filesystem::path>& value) {
+#ifdef _WIN32
+        std::wstring wname(name_.begin(), name_.end());
+        SetEnvironmentVariableW(wname.c_str(), value ? value->c_str() : nullptr);
+#else
+        if (value) {
+            ::setenv(name_.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+#endif
+    }
+    std::string name_;
+    std::optional<std::filesystem::path> old_;
+};
+
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::filesystem::path& leaf = "zelmot-test") {
+        std::random_device rd;
+        path_ = temp_folder() / (leaf.native() + std::filesystem::path("-" + std::to_string(rd())).native());
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace zelmot::test
