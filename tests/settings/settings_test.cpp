@@ -172,6 +172,12 @@ TEST(SettingsJson, DocumentRules) {
         {"comment", "{/* c */\"theme\": \"dark\"}", false},
         {"second byte-order mark", "\xEF\xBB\xBF{}", false},
     };
+    // Very large and deeply nested documents are read without recursion or a crash.
+    const std::string deep = "{\"x\": " + std::string(200000, '[') + std::string(200000, ']') + ", \"theme\": \"dark\"}";
+    const std::string big = "{\"x\": \"" + std::string(20 << 20, 'a') + "\", \"theme\": \"dark\"}";
+    EXPECT_EQ(parse_settings_json(deep).value().theme, "dark");
+    EXPECT_EQ(parse_settings_json(big).value().theme, "dark");
+    EXPECT_FALSE(parse_settings_json(std::string(200000, '[')).has_value());
     for (const auto& c : cases) {
         auto got = parse_settings_json(c.json);
         EXPECT_EQ(got.has_value(), c.ok) << c.name;
