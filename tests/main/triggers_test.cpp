@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main/hotkey.h"
+#include "main/mouse_chord.h"
+#include "settings/settings.h"
+
+namespace zelmot {
+namespace {
+
+// ---- Two-button chord -------------------------------------------------------------------
+
+// One poll: the buttons and the two flags as the thread reads them.
+struct Poll {
+    bool left, right;
+    bool enabled = true;
+    bool busy = false;
+};
+
+struct ChordCase {
+    const char* name;
+    std::vector<Poll> polls;
+    std::vector<size_t> fires;  // indices of the polls that send a screenshot
+};
+
+constexpr Poll up{false, false}, L{true, false}, R{false, true}, LR{true, true};
+
+Poll quiet(Poll p) { return p.enabled = false, p; }
+Poll busy(Poll p) { return p.busy = true, p; }
+
+TEST(MouseChord, FiresOncePerChordOverEventSequences) {
+    const std::vector<ChordCase> cases = {
+        {"left held, right pressed", {up, L, LR, LR, L, LR, LR}, {2}},
+        {"right first, then left", {up, R, LR}, {2}},
+        {"both pressed in one poll", {up, LR}, {1}},
+        {"both held from the start never seen released", {LR, LR, L, LR}, {}},
+        {"releasing both rearms", {up, LR, up, LR, L, up, L, LR}, {1, 3, 7}},
+        {"releasing only the left does not rearm", {up, LR, R, LR, R, up, LR}, {1, 6}},
+        {"releasing only the right does not rearm", {up, LR, L, LR}, {1}},
+        {"left alone never fires", {up, L, L, up, L}, {}},
+        {"quiet mode sends nothing and disarms", {up, quiet(LR), LR, up, LR}, {4}},
+        {"quiet mode switched off while held waits for release", {quiet(up), quiet(LR), LR, LR, up, LR}, {5}},
+        {"armed in quiet mode, chord after switching on", {quiet(up), quiet(L), LR}, {2}},
+        {"busy capture sends nothing and disarms", {up, busy(LR), LR, up, LR}, {4}},
+    };
+    for (const ChordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseChordLoop loop;
+        size_t poll = 0;
+        std::vector<size_t> fired;
+        std::vector<std::chrono::milliseconds> sleeps;
+        loop.read_buttons = [&] {
+            const Poll& p = c.polls[poll];
+            loop.enabled.set(p.enabled);
+            loop.capture_busy.set(p.busy);
+            return MouseButtonsDown{p.left, p.right};
+        };
+        loop.fire = [&] { fired.push_back(poll); };
+        loop.sleep = [&](std::chrono::milliseconds d) {
+            sleeps.push_back(d);
+            if (++poll == c.polls.size()) loop.stop.set(true);
+        };
+        run_mouse_chord_loop(loop);
+        EXPECT_EQ(fired, c.fires);
+        ASSERT_EQ(sleeps.size(), c.polls.size());
+        for (size_t i = 0; i < sleeps.size(); ++i) {
+            EXPECT_EQ(sleeps[i], c.polls[i].enabled ? kChordPollActive : kChordPollQuiet) << "poll " << i;
+        }
+    }
+}
+
+TEST(MouseChord, StopSetBeforeStartPollsNothing) {
+    MouseChordLoop loop;
+    loop.stop.set(true);
+    int reads = 0;
+    loop.read_buttons = [&] { return ++reads, MouseButtonsDown{}; };
+    loop.fire = [] {};
+    loop.sleep = [](std::chrono::milliseconds) {};
+    run_mouse_chord_loop(loop);
+    EXPECT_EQ(reads, 0);
+}
+
+// ---- Hotkey combinations ------------------------------------------------------------------
+
+TEST(HotkeyCombo, ParsesOfferedCombinationsAndCommonSpellings) {
+    struct Case {
+        const char* text;
+        uint32_t modifiers;
+        uint32_t key;
+    };
+    const Case cases[] = {
+        {"alt+printscreen", kHotkeyAlt, 0x2C},
+        {"ctrl+alt+printscreen", kHotkeyCtrl | kHotkeyAlt, 0x2C},
+        {"ctrl+shift+s", kHotkeyCtrl | kHotkeyShift, 'S'},
+        {"printscreen", 0, 0x2C},
+        {" Alt + PrintScreen ", kHotkeyAlt, 0x2C},
+        {"CONTROL+Shift+S", kHotkeyCtrl | kHotkeyShift, 'S'},
+        {"super+f12", kHotkeyWin, 0x7B},
+        {"win+F1", kHotkeyWin, 0x70},
+        {"shift+f24", kHotkeyShift, 0x87},
+        {"alt+alt+7", kHotkeyAlt, '7'},
+        {"meta+space", kHotkeyWin, 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto combo = parse_hotkey_combo(c.text);
+        ASSERT_TRUE(combo.has_value()) << combo.error();
+        EXPECT_EQ(combo->modifiers, c.modifiers);
+        EXPECT_EQ(combo->key, c.key);
+        // Registration identifiers of applications stay below 0xC000.
+        EXPECT_GT(combo->id, 0);
+        EXPECT_LT(combo->id, 0xC000);
+    }
+    EXPECT_NE(parse_hotkey_combo("alt+printscreen")->id, parse_hotkey_combo("ctrl+alt+printscreen")->id);
+}
+
+TEST(HotkeyCombo, RejectsMalformedTexts) {
+    for (const char* text : {"", "+", "alt+", "+s", "alt++s", "ctrl+alt", "a+b", "alt+foo", "f0", "f25", "f1x",
+                             "ctrl+ä", "ctrl+s+alt+p"}) {
+        SCOPED_TRACE(text);
+        auto combo = parse_hotkey_combo(text);
+        EXPECT_FALSE(combo.has_value());
+        if (!combo) {
+            EXPECT_FALSE(combo.error().empty());
+        }
+    }
+}
+
+// ---- Registration and status --------------------------------------------------------------
+
+class FakeRegistry : public HotkeyRegistry {
+public:
+    bool refuse = false;
+    std::vector<std::string> log;
+
+    std::expected<void, std::string> register_hotkey(const HotkeyCombo& combo) override {
+        log.push_back("register " + std::to_string(combo.id));
+        if (refuse) return std::unexpected(std::string("taken"));
+        return {};
+    }
+    void unregister_hotkey(const HotkeyCombo& combo) override { log.push_back("unregister " + std::to_string(combo.id)); }
+};
+
+TEST(GlobalHotkey, RegistersReregistersAndReportsFailures) {
+    const HotkeyCombo alt_print = *parse_hotkey_combo("alt+printscreen");
+    const HotkeyCombo ctrl_s = *parse_hotkey_combo("ctrl+shift+s");
+    const std::string r_alt = "register " + std::to_string(alt_print.id);
+    const std::string u_alt = "unregister " + std::to_string(alt_print.id);
+    const std::string r_ctrl = "register " + std::to_string(ctrl_s.id);
+    struct Case {
+        const char* name;
+        bool have_registry;
+        bool refuse;
+        bool enabled;
+        const char* combo;
+        std::optional<HotkeyCombo> before;
+        std::vector<std::string> log;
+        std::optional<HotkeyCombo> after;
+        std::string status;
+    };
+    const std::string ready = "Готов к работе";
+    const Case cases[] = {
+        {"first registration", true, false, true, "alt+printscreen", {}, {r_alt}, alt_print, ready},
+        {"changed combination swaps", true, false, true, "ctrl+shift+s", alt_print, {u_alt, r_ctrl}, ctrl_s, ready},
+        {"same combination again", true, false, true, "alt+printscreen", alt_print, {u_alt, r_alt}, alt_print, ready},
+        {"held by another program", true, true, true, "ctrl+shift+s", alt_print, {u_alt, r_ctrl}, {},
+         kHotkeyRegisterFailed},
+        {"unparsable combination", true, false, true, "alt+nothing", alt_print, {u_alt}, {}, kHotkeyRegisterFailed},
+        {"switched off, silently", true, false, false, "alt+printscreen", alt_print, {u_alt}, {}, ready},
+        {"no registry, hotkey on", false, false, true, "alt+printscreen", {}, {}, {}, kHotkeysUnavailable},
+        {"no registry, hotkey off", false, false, false, "alt+printscreen", {}, {}, {}, ready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRegistry registry;
+        registry.refuse = c.refuse;
+        Settings settings = make_default_settings();
+        settings.screenshot_hotkey_enabled = c.enabled;
+        settings.screenshot_hotkey_combo = c.combo;
+        std::optional<HotkeyCombo> registered = c.before;
+        std::string status = ready;
+        register_global_hotkey(c.have_registry ? &registry : nullptr, registered, settings, status);
+        EXPECT_EQ(registry.log, c.log);
+        EXPECT_EQ(registered, c.after);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+TEST(GlobalHotkey, PressesStartCapturesOnlyWhenIdle) {
+    EXPECT_TRUE(hotkey_event_starts_capture(true, false));
+    EXPECT_FALSE(hotkey_event_starts_capture(true, true));
+    EXPECT_FALSE(hotkey_event_starts_capture(false, false));
+}
+
+}  // namespace
+}  // namespace zelmot
