@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 
-#include "settings/settings.h"
 
 namespace zelmot {
 namespace {
@@ -96,27 +95,8 @@ std::expected<HotkeyCombo, std::string> parse_hotkey_combo(std::string_view text
     if (!key) return std::unexpected(std::string("в сочетании нет клавиши"));
     combo.key = *key;
     // Unique per combination and inside the range RegisterHotKey allows applications.
-    combo.id = int32_t((combo.modifiers << 8) | combo.key);
+    combo.id = (combo.modifiers << 8) | combo.key;
     return combo;
-}
-
-void register_global_hotkey(HotkeyRegistry* registry, std::optional<HotkeyCombo>& registered,
-                            const Settings& settings, std::string& status) {
-    if (!registry) {
-        if (settings.screenshot_hotkey_enabled) status = kHotkeysUnavailable;
-        return;
-    }
-    if (registered) {
-        registry->unregister_hotkey(*registered);
-        registered.reset();
-    }
-    if (!settings.screenshot_hotkey_enabled) return;
-    auto combo = parse_hotkey_combo(settings.screenshot_hotkey_combo);
-    if (combo && registry->register_hotkey(*combo)) {
-        registered = *combo;
-        return;
-    }
-    status = kHotkeyRegisterFailed;
 }
 
 }  // namespace zelmot

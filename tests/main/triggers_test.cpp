@@ -110,8 +110,8 @@ TEST(HotkeyCombo, ParsesOfferedCombinationsAndCommonSpellings) {
         EXPECT_EQ(combo->modifiers, c.modifiers);
         EXPECT_EQ(combo->key, c.key);
         // Registration identifiers of applications stay below 0xC000.
-        EXPECT_GT(combo->id, 0);
-        EXPECT_LT(combo->id, 0xC000);
+        EXPECT_GT(combo->id, 0u);
+        EXPECT_LT(combo->id, 0xC000u);
     }
     EXPECT_NE(parse_hotkey_combo("alt+printscreen")->id, parse_hotkey_combo("ctrl+alt+printscreen")->id);
 }
@@ -125,66 +125,6 @@ TEST(HotkeyCombo, RejectsMalformedTexts) {
         if (!combo) {
             EXPECT_FALSE(combo.error().empty());
         }
-    }
-}
-
-// ---- Registration and status --------------------------------------------------------------
-
-class FakeRegistry : public HotkeyRegistry {
-public:
-    bool refuse = false;
-    std::vector<std::string> log;
-
-    std::expected<void, std::string> register_hotkey(const HotkeyCombo& combo) override {
-        log.push_back("register " + std::to_string(combo.id));
-        if (refuse) return std::unexpected(std::string("taken"));
-        return {};
-    }
-    void unregister_hotkey(const HotkeyCombo& combo) override { log.push_back("unregister " + std::to_string(combo.id)); }
-};
-
-TEST(GlobalHotkey, RegistersReregistersAndReportsFailures) {
-    const HotkeyCombo alt_print = *parse_hotkey_combo("alt+printscreen");
-    const HotkeyCombo ctrl_s = *parse_hotkey_combo("ctrl+shift+s");
-    const std::string r_alt = "register " + std::to_string(alt_print.id);
-    const std::string u_alt = "unregister " + std::to_string(alt_print.id);
-    const std::string r_ctrl = "register " + std::to_string(ctrl_s.id);
-    struct Case {
-        const char* name;
-        bool have_registry;
-        bool refuse;
-        bool enabled;
-        const char* combo;
-        std::optional<HotkeyCombo> before;
-        std::vector<std::string> log;
-        std::optional<HotkeyCombo> after;
-        std::string status;
-    };
-    const std::string ready = "Готов к работе";
-    const Case cases[] = {
-        {"first registration", true, false, true, "alt+printscreen", {}, {r_alt}, alt_print, ready},
-        {"changed combination swaps", true, false, true, "ctrl+shift+s", alt_print, {u_alt, r_ctrl}, ctrl_s, ready},
-        {"same combination again", true, false, true, "alt+printscreen", alt_print, {u_alt, r_alt}, alt_print, ready},
-        {"held by another program", true, true, true, "ctrl+shift+s", alt_print, {u_alt, r_ctrl}, {},
-         kHotkeyRegisterFailed},
-        {"unparsable combination", true, false, true, "alt+nothing", alt_print, {u_alt}, {}, kHotkeyRegisterFailed},
-        {"switched off, silently", true, false, false, "alt+printscreen", alt_print, {u_alt}, {}, ready},
-        {"no registry, hotkey on", false, false, true, "alt+printscreen", {}, {}, {}, kHotkeysUnavailable},
-        {"no registry, hotkey off", false, false, false, "alt+printscreen", {}, {}, {}, ready},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeRegistry registry;
-        registry.refuse = c.refuse;
-        Settings settings = make_default_settings();
-        settings.screenshot_hotkey_enabled = c.enabled;
-        settings.screenshot_hotkey_combo = c.combo;
-        std::optional<HotkeyCombo> registered = c.before;
-        std::string status = ready;
-        register_global_hotkey(c.have_registry ? &registry : nullptr, registered, settings, status);
-        EXPECT_EQ(registry.log, c.log);
-        EXPECT_EQ(registered, c.after);
-        EXPECT_EQ(status, c.status);
     }
 }
 
