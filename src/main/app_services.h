@@ -1,0 +1,188 @@
+// The small interfaces through which the application logic reaches the platform: native
+// window operations, worker-thread launchers and services (tray, hotkeys, autostart,
+// recording, pinning, documents). The win layer implements them; tests use fakes. A facility
+// that is missing keeps the behaviour the application specifies for its absence (no tray
+// icon, no hotkey registry, a worker that ends without an outcome).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "capture/capture_outcome.h"
+#include "capture/screen_rect.h"
+#include "main/app_command.h"
+#include "main/channel.h"
+#include "main/editor_shared.h"
+#include "main/native_window.h"
+#include "main/repaint.h"
+#include "main/shared_flag.h"
+#include "main/worker_outcomes.h"
+#include "settings/settings.h"
+
+namespace zelmot {
+
+enum class ShowCommand {
+    Hide,     // SW_HIDE
+    ShowNA,   // SW_SHOWNA: show without activating
+    Restore,  // SW_RESTORE
+};
+
+// Native window operations, main thread.
+class WindowOps {
+public:
+    virtual ~WindowOps() = default;
+    virtual bool is_visible(NativeWindow window) const = 0;
+    virtual bool is_minimized(NativeWindow window) const = 0;
+    virtual void show(NativeWindow window, ShowCommand command) = 0;
+    virtual void set_foreground(NativeWindow window) = 0;
+    // DWMWA_TRANSITIONS_FORCEDISABLED = TRUE: the window vanishes without animation.
+    virtual void disable_transitions(NativeWindow window) = 0;
+    // WDA_EXCLUDEFROMCAPTURE when true, WDA_NONE when false.
+    virtual void set_excluded_from_capture(NativeWindow window, bool excluded) = 0;
+    // The editor window of this process, by its title.
+    virtual std::optional<NativeWindow> find_editor_window() const = 0;
+    // Hides a visible editor window without animation and waits for the compositor.
+    virtual void hide_window_instantly() = 0;
+    // The monitor under the cursor, or the virtual screen.
+    virtual ScreenRect capture_area(bool all_screens) const = 0;
+    // The DPI scale of the monitor nearest the point.
+    virtual float dpi_scale_at(int32_t x, int32_t y) const = 0;
+};
+
+// Starts the slow tasks, each on a detached thread that sends one outcome and repaints.
+class TaskLauncher {
+public:
+    virtual ~TaskLauncher() = default;
+    // Clears capture_busy when the thread ends.
+    virtual void start_region_selection(Sender<CaptureOutcome> outcome_tx,
+                                        Receiver<EditorPresented> presented_rx,
+                                        RepaintHandle repaint, SharedFlag capture_busy,
+                                        ScreenRect area, CaptureMode mode) = 0;
+    // Sends TrayMenuClosed, then the chosen command.
+    virtual void start_tray_menu(CommandSender commands, RepaintHandle repaint,
+                                 std::optional<std::string> recording_label, int32_t x, int32_t y,
+                                 bool dark, bool quiet) = 0;
+    virtual void start_update_check(Sender<UpdateCheckOutcome> outcome_tx, RepaintHandle repaint) = 0;
+    virtual void start_update_download(Sender<UpdateDownloadOutcome> outcome_tx, UpdateInfo info,
+                                       RepaintHandle repaint) = 0;
+    virtual void start_open_file(Sender<OpenFileOutcome> outcome_tx, std::filesystem::path start_folder,
+                                 RepaintHandle repaint, bool recording_saved) = 0;
+    virtual void start_folder_picker(Sender<FolderPickOutcome> outcome_tx,
+                                     std::filesystem::path start_folder, RepaintHandle repaint) = 0;
+};
+
+// The notification-area icon; dropping it removes the icon.
+class TrayIcon {
+public:
+    virtual ~TrayIcon() = default;
+    // Swaps the image for the colour or monochrome one; a failure keeps the old image.
+    virtual void set_monochrome(bool monochrome) = 0;
+};
+
+// A hotkey as the registry describes it.
+struct RegisteredHotkey {
+    uint32_t modifiers = 0;
+    uint32_t key = 0;
+    uint32_t id = 0;
+    bool operator==(const RegisteredHotkey&) const = default;
+};
+
+// The global-hotkey registry; dropping it ends every registration.
+class HotkeyRegistry {
+public:
+    virtual ~HotkeyRegistry() = default;
+    // Parses a combination text ("alt+printscreen") and registers it.
+    virtual std::expected<RegisteredHotkey, std::string> register_combo(std::string_view combo) = 0;
+    virtual void unregister(const RegisteredHotkey& hotkey) = 0;
+};
+
+// A recording from the region's selection until its outcome; dropping it sets the stop
+// request, joins the worker and destroys the recording panel.
+class RecordingHandle {
+public:
+    virtual ~RecordingHandle() = default;
+    virtual RecvResult<RecordingOutcome> poll_outcome() = 0;
+    virtual void request_stop() = 0;
+    virtual bool stop_requested() const = 0;
+    // Set once the user pressed "Начать запись".
+    virtual std::optional<std::chrono::steady_clock::time_point> start_time() const = 0;
+};
+
+struct RecordingRequest {
+    ScreenRect region;  // virtual-desktop pixels
+    std::filesystem::path output;
+    bool show_cursor = true;
+    ClickHighlight click_ring;  // `on` and `color`; the point is filled per click
+};
+
+// A pinned screenshot window; dropping it destroys the window unless it closed itself.
+class PinnedWindow {
+public:
+    virtual ~PinnedWindow() = default;
+    // "Вернуть в редактор" was chosen.
+    virtual bool return_to_editor_requested() const = 0;
+    virtual DocumentPtr take_document() = 0;
+    virtual void set_document(DocumentPtr document) = 0;
+    virtual bool has_document() const = 0;
+    virtual bool closed() const = 0;
+};
+
+// The editor's documents as the application handles them.
+class DocumentOps {
+public:
+    virtual ~DocumentOps() = default;
+    // `selection` relative to the capture area's top-left corner.
+    virtual DocumentPtr from_capture(RgbaBitmap image, ScreenRect selection, ScreenRect area) = 0;
+    virtual DocumentPtr from_file(RgbaBitmap image) = 0;
+    // Line width, colour, tool and arrow style.
+    virtual void apply_settings(EditorDocument& document, const Settings& settings) = 0;
+    virtual std::optional<ScreenRect> capture_area(const EditorDocument& document) const = 0;
+    // A copy of the annotated image.
+    virtual RgbaBitmap rendered_image(const EditorDocument& document) const = 0;
+};
+
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+
+    // None when there is no image or the icon cannot be created.
+    virtual std::unique_ptr<TrayIcon> create_tray_icon(bool monochrome) = 0;
+    // Installed even without a tray icon.
+    virtual void install_tray_handler(CommandSender commands, RepaintHandle repaint,
+                                      SharedFlag tray_click) = 0;
+    // None when the registry cannot be created.
+    virtual std::unique_ptr<HotkeyRegistry> create_hotkey_registry() = 0;
+    virtual void install_hotkey_handler(CommandSender commands, SharedFlag capture_busy,
+                                        RepaintHandle repaint) = 0;
+    // The two-button mouse thread; ends when `stop` is set.
+    virtual std::thread start_mouse_chord_thread(CommandSender commands, SharedFlag stop,
+                                                 SharedFlag enabled, SharedFlag capture_busy,
+                                                 RepaintHandle repaint) = 0;
+
+    virtual std::expected<void, std::string> set_autostart(bool enabled) = 0;
+    // The running program is the installed copy.
+    virtual bool is_installed_copy() = 0;
+    virtual Settings load_settings() = 0;
+    virtual std::expected<void, std::string> save_settings(const Settings& settings) = 0;
+    virtual std::expected<void, std::string> open_with_shell(const std::filesystem::path& path) = 0;
+    virtual std::expected<void, std::string> create_folders(const std::filesystem::path& path) = 0;
+
+    virtual std::expected<std::unique_ptr<RecordingHandle>, std::string> start_recording(
+        const RecordingRequest& request, RepaintHandle repaint) = 0;
+    // Ok(true) when the installer was started silently (the installed copy): the program quits.
+    virtual std::expected<bool, std::string> start_installer(std::shared_ptr<DownloadedInstaller> installer,
+                                                             NativeWindow root) = 0;
+    virtual std::expected<std::unique_ptr<PinnedWindow>, std::string> create_pin_window(
+        RgbaBitmap image, RepaintHandle repaint) = 0;
+
+    virtual DocumentOps& documents() = 0;
+};
+
+}  // namespace zelmot

@@ -1,0 +1,132 @@
+// The record of the running application and the operations of its per-frame logic and
+// command dispatcher. Platform-free: everything it asks of the system goes through AppEnv.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/capture_outcome.h"
+#include "main/app_command.h"
+#include "main/app_services.h"
+#include "main/channel.h"
+#include "main/editor_shared.h"
+#include "main/gui_host.h"
+#include "main/shared_flag.h"
+#include "main/worker_outcomes.h"
+#include "settings/settings.h"
+
+namespace zelmot {
+
+// The platform as the logic sees it for one frame; `root` is the root window's handle.
+struct AppEnv {
+    GuiHost& gui;
+    WindowOps& windows;
+    TaskLauncher& tasks;
+    AppServices& services;
+    NativeWindow root = nullptr;
+};
+
+// The capture in progress, from begin_capture until its outcome is handled.
+struct PendingCapture {
+    Sender<EditorPresented> presented_tx;
+    Receiver<CaptureOutcome> outcome_rx;
+    ScreenRect area;                          // the capture area
+    std::optional<NativeWindow> hidden_editor;  // the editor window the capture hid
+    CaptureMode mode = CaptureMode::Screenshot;
+    bool main_was_visible = false;  // the main window was visible, and was hidden
+};
+
+// Members are released in declared order (see the destructor).
+struct AppState {
+    AppState() = default;
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+    ~AppState();
+
+    Sender<PreferencesMessage> preferences_tx;
+    Receiver<PreferencesMessage> preferences_rx;
+    Settings settings;
+    std::optional<Receiver<OpenFileOutcome>> open_file_rx;
+    std::optional<std::filesystem::path> last_recording;
+    std::optional<Receiver<FolderPickOutcome>> folder_pick_rx;
+    SharedPreferences preferences_state;
+    std::optional<Receiver<UpdateCheckOutcome>> update_check_rx;
+    std::optional<Receiver<UpdateDownloadOutcome>> update_download_rx;
+    std::string update_status;
+    std::optional<UpdateInfo> update_info;
+    SharedEditor editor;
+    Receiver<PinRequest> pin_request_rx;
+    std::vector<std::unique_ptr<PinnedWindow>> pinned_windows;
+    std::unique_ptr<RecordingHandle> recording;
+    std::string status;
+    std::unique_ptr<TrayIcon> tray_icon;
+    CommandSender command_tx;
+    std::unique_ptr<HotkeyRegistry> hotkey_manager;
+    CommandReceiver command_rx;
+    SharedFlag two_buttons_enabled;
+    SharedFlag mouse_chord_stop;
+    std::optional<std::thread> mouse_chord_thread;
+    SharedFlag capture_busy;
+    std::optional<PendingCapture> pending_capture;
+    std::optional<RegisteredHotkey> registered_hotkey;
+
+    bool preferences_open = false;
+    bool main_visible_before_preferences = false;
+    bool about_open = false;
+    bool main_visible_before_about = false;
+    bool about_reopen_requested = false;
+    bool main_hidden_by_app = false;
+    bool start_hidden = false;
+    bool quitting = false;
+    bool tray_menu_open = false;
+    std::optional<bool> main_visible_before_editor;
+};
+
+inline constexpr const char* kReadyStatus = "Готов к работе";
+inline constexpr const char* kTrayClickId = "tray_click";
+
+// The application creator: fonts are the host's; everything else happens here.
+std::unique_ptr<AppState> create_app(AppEnv& env, std::optional<std::filesystem::path> initial_file);
+
+// The per-frame logic, once per frame of the root window, before the main window is drawn.
+void run_app_frame(AppState& state, AppEnv& env);
+
+void dispatch_command(AppState& state, AppCommand command, AppEnv& env);
+void begin_capture(AppState& state, AppEnv& env, CaptureMode mode);
+bool is_busy(AppState& state);
+void open_about_window(AppState& state, AppEnv& env);
+void open_preferences_window(AppState& state, AppEnv& env);
+void show_main_window(AppState& state, AppEnv& env);
+void hide_main_window(AppState& state, AppEnv& env);
+void start_update_check(AppState& state, AppEnv& env);
+// (Re)registers the screenshot hotkey from the settings; failures go to `status`.
+void register_global_hotkey(AppState& state);
+
+// Opens a video with the shell or an image in the editor.
+void open_loaded_file(AppState& state, AppEnv& env, OpenedFile file);
+void open_editor_with_document(AppState& state, AppEnv& env, DocumentPtr document);
+
+// The tray-click flag kept in the GUI memory under "tray_click".
+void store_tray_click_flag(SharedFlag flag);
+std::optional<SharedFlag> get_tray_click_flag();
+
+// Theme text of the settings: "dark", "light", anything else follows the system.
+ThemeChoice theme_choice_from(std::string_view theme);
+
+// Secondary window callbacks; their bodies belong to the editor, text-recognition, about
+// and preferences windows. The host installs them before the first frame.
+struct SecondaryWindows {
+    std::function<void(ViewportFrame&, SharedEditor)> editor;
+    std::function<void(ViewportFrame&, SharedEditor)> ocr;
+    // command sender, update line, install possible, update task running
+    std::function<void(ViewportFrame&, CommandSender, std::string, bool, bool)> about;
+    // preferences sender, working copy, folder dialog running
+    std::function<void(ViewportFrame&, Sender<PreferencesMessage>, SharedPreferences, bool)> preferences;
+};
+SecondaryWindows& secondary_windows();
+
+}  // namespace zelmot

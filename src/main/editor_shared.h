@@ -1,0 +1,103 @@
+// The editor's state shared by the per-frame logic and the editor and text-recognition
+// windows, all on the main thread, behind one mutex.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "capture/capture_outcome.h"
+#include "main/channel.h"
+#include "settings/settings.h"
+
+namespace zelmot {
+
+struct EditorDocument;  // the editor's image being annotated (src/editor)
+using DocumentPtr = std::shared_ptr<EditorDocument>;
+
+// A window or overlay that its record owns; dropping the record destroys it.
+class OwnedWindow {
+public:
+    virtual ~OwnedWindow() = default;
+};
+
+struct PinRequest {};
+
+enum class SaveMode : uint32_t { QuickSave = 0, SaveAs = 1 };
+
+struct SaveSaved {};
+struct SaveCancelled {};
+struct SaveFailed {
+    std::string text;
+};
+using SaveOutcome = std::variant<SaveSaved, SaveCancelled, SaveFailed>;
+
+struct OcrText {
+    std::string text;      // lines joined by line feeds
+    std::string language;  // native name of the recognising language
+};
+struct OcrFailed {
+    std::string text;
+};
+using OcrOutcome = std::variant<OcrText, OcrFailed>;
+
+// The editor's tool settings waiting to be written into Settings.
+struct EditorSettingsUpdate {
+    std::string tool_id;
+    std::string arrow_style;  // empty for tools other than arrows
+    std::string color;        // "#RRGGBB"
+    uint32_t line_width = 3;
+    bool operator==(const EditorSettingsUpdate&) const = default;
+};
+
+// One panel of the editor window's shape in physical pixels.
+struct RoundedRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t corner = 0;  // diameter
+    bool operator==(const RoundedRect&) const = default;
+};
+
+struct EditorShared {
+    DocumentPtr document;  // null while the editor is closed
+    Sender<PinRequest> pin_request_tx;
+    std::optional<Sender<EditorPresented>> presented_tx;
+    std::optional<Receiver<OcrOutcome>> recognition_rx;
+    std::optional<Receiver<SaveOutcome>> save_rx;
+    std::vector<RoundedRect> window_shape;
+    Settings settings;
+    std::string status;
+    std::string recognition_language;
+    std::string recognition_status;
+    std::optional<EditorSettingsUpdate> settings_update;
+    std::optional<std::string> recognized_text;
+    std::unique_ptr<OwnedWindow> drag_outline;
+    std::unique_ptr<OwnedWindow> color_picker;
+    bool just_opened = false;
+
+    ~EditorShared() {
+        // Release order: the document, the drag outline, the colour picker, the pending
+        // presented sender, then the rest.
+        document.reset();
+        drag_outline.reset();
+        color_picker.reset();
+        presented_tx.reset();
+    }
+};
+
+// The record and its lock, as AppState and the window callbacks share it.
+struct EditorSharedBox {
+    std::mutex mutex;
+    EditorShared state;
+};
+using SharedEditor = std::shared_ptr<EditorSharedBox>;
+
+// The preferences window's working copy of the settings.
+struct PreferencesState {
+    std::mutex mutex;
+    Settings working;
+};
+using SharedPreferences = std::shared_ptr<PreferencesState>;
+
+}  // namespace zelmot

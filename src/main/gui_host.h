@@ -1,0 +1,74 @@
+// What the application logic asks of the GUI toolkit on the main thread: the root window's
+// close request, window commands, the secondary windows of this frame, the look. The win
+// layer's window host implements it; tests use a fake.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/native_window.h"
+#include "main/repaint.h"
+
+namespace zelmot {
+
+struct PointSize {
+    float x = 0;
+    float y = 0;
+    bool operator==(const PointSize&) const = default;
+};
+
+// A secondary window as the per-frame logic asks for it (sizes in points).
+struct ViewportSpec {
+    std::string id;
+    std::string title;
+    std::optional<PointSize> position;  // none: the system places it
+    PointSize inner_size;
+    PointSize min_inner_size;
+    bool resizable = true;
+    bool transparent = false;
+    bool decorations = true;  // the system frame
+};
+
+// Handed to a secondary window's callback for one of its frames; its GUI context is current.
+class ViewportFrame {
+public:
+    virtual ~ViewportFrame() = default;
+    // The user asked to close the window (system close button, Alt+F4) this frame.
+    virtual bool close_requested() const = 0;
+    virtual NativeWindow native_window() const = 0;
+    // The window's pixels per point (its monitor's DPI scale).
+    virtual float pixels_per_point() const = 0;
+};
+
+using ViewportCallback = std::function<void(ViewportFrame&)>;
+
+enum class ThemeChoice { FollowSystem, Light, Dark };
+
+class GuiHost {
+public:
+    virtual ~GuiHost() = default;
+
+    // The root window's close was requested this frame.
+    virtual bool root_close_requested() const = 0;
+    // Keeps the root window open after a close request of this frame.
+    virtual void cancel_root_close() = 0;
+    // Closes the root window: the close request arrives with the next frame.
+    virtual void close_root() = 0;
+
+    // Window commands by id (kRootViewportId for the root window).
+    virtual void set_visible(std::string_view viewport_id, bool visible) = 0;
+    virtual void focus(std::string_view viewport_id) = 0;
+
+    // Keeps a secondary window for this frame; a window not asked for in a frame closes.
+    virtual void show_viewport(const ViewportSpec& spec, ViewportCallback callback) = 0;
+
+    // The current look is the dark one.
+    virtual bool dark_look() const = 0;
+    virtual void set_theme(ThemeChoice theme) = 0;
+
+    virtual RepaintHandle repaint_handle() const = 0;
+};
+
+}  // namespace zelmot
