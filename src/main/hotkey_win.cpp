@@ -1,0 +1,56 @@
+#include "main/hotkey_win.h"
+
+#include <windows.h>
+
+#include "main/error_text.h"
+
+namespace zelmot {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"ZelmotHotkeyWindow";
+
+HotkeyEventHandler& hotkey_handler() {
+    static HotkeyEventHandler handler;  // main thread only
+    return handler;
+}
+
+LRESULT CALLBACK hotkey_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_HOTKEY) {
+        if (HotkeyEventHandler handler = hotkey_handler()) handler({uint32_t(wparam), true});
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+void set_hotkey_event_handler(HotkeyEventHandler handler) { hotkey_handler() = std::move(handler); }
+
+std::unique_ptr<HotkeyWindow> HotkeyWindow::create() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = hotkey_window_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kWindowClass;
+    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+    HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                  nullptr);
+    if (!window) return nullptr;
+    return std::unique_ptr<HotkeyWindow>(new HotkeyWindow(window));
+}
+
+HotkeyWindow::~HotkeyWindow() { DestroyWindow(static_cast<HWND>(window_)); }
+
+std::expected<HotkeyCombo, std::string> HotkeyWindow::register_combo(std::string_view text) {
+    auto combo = parse_hotkey_combo(text);
+    if (!combo) return combo;
+    // Held keys repeat WM_HOTKEY; one press is one capture.
+    if (!RegisterHotKey(static_cast<HWND>(window_), int(combo->id), combo->modifiers | MOD_NOREPEAT, combo->key)) {
+        return std::unexpected(last_os_error_text());
+    }
+    return combo;
+}
+
+void HotkeyWindow::unregister(uint32_t id) { UnregisterHotKey(static_cast<HWND>(window_), int(id)); }
+
+}  // namespace zelmot

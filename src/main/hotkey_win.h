@@ -1,0 +1,43 @@
+// The global-hotkey registry: a hidden message window on the main thread on which the
+// screenshot hotkey is registered; its WM_HOTKEY presses go to the process's hotkey handler.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "main/hotkey.h"
+
+namespace zelmot {
+
+struct HotkeyEvent {
+    uint32_t id = 0;
+    bool pressed = true;  // the system reports presses only
+};
+
+using HotkeyEventHandler = std::function<void(const HotkeyEvent&)>;
+
+// Main thread only; may be installed before the registry exists.
+void set_hotkey_event_handler(HotkeyEventHandler handler);
+
+class HotkeyWindow {
+public:
+    // None when the window cannot be created.
+    static std::unique_ptr<HotkeyWindow> create();
+    ~HotkeyWindow();
+    HotkeyWindow(const HotkeyWindow&) = delete;
+    HotkeyWindow& operator=(const HotkeyWindow&) = delete;
+
+    // Parses the combination and registers it; the error is the parser's or the system's.
+    std::expected<HotkeyCombo, std::string> register_combo(std::string_view combo);
+    void unregister(uint32_t id);
+
+private:
+    explicit HotkeyWindow(void* window) : window_(window) {}
+    void* window_;  // HWND
+};
+
+}  // namespace zelmot
