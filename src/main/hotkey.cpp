@@ -99,4 +99,11 @@ std::expected<HotkeyCombo, std::string> parse_hotkey_combo(std::string_view text
     return combo;
 }
 
+void handle_hotkey_event(const HotkeyEvent& event, const CommandSender& commands, const SharedFlag& capture_busy,
+                         const RepaintHandle& repaint) {
+    if (!event.pressed || capture_busy.get()) return;
+    commands.send(command(AppCommandTag::CaptureScreenshot));
+    repaint.repaint();
+}
+
 }  // namespace zelmot

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "main/app_command.h"
+#include "main/repaint.h"
+#include "main/shared_flag.h"
+
 namespace zelmot {
 
 // Modifier bits as RegisterHotKey takes them.
@@ -32,7 +36,13 @@ std::expected<HotkeyCombo, std::string> parse_hotkey_combo(std::string_view text
 inline constexpr const char* kHotkeyRegisterFailed = "Не удалось зарегистрировать глобальную клавишу";
 inline constexpr const char* kHotkeysUnavailable = "Глобальные клавиши недоступны";
 
-// A hotkey event is acted on only when pressed and no capture is under way.
-inline bool hotkey_event_starts_capture(bool pressed, bool capture_busy) { return pressed && !capture_busy; }
+struct HotkeyEvent {
+    uint32_t id = 0;  // not checked: the registry holds only the screenshot hotkey
+    bool pressed = true;
+};
+
+// A press while no capture is under way sends CaptureScreenshot and asks for a repaint.
+void handle_hotkey_event(const HotkeyEvent& event, const CommandSender& commands, const SharedFlag& capture_busy,
+                         const RepaintHandle& repaint);
 
 }  // namespace zelmot

@@ -13,11 +13,6 @@
 
 namespace zelmot {
 
-struct HotkeyEvent {
-    uint32_t id = 0;
-    bool pressed = true;  // the system reports presses only
-};
-
 using HotkeyEventHandler = std::function<void(const HotkeyEvent&)>;
 
 // Main thread only; may be installed before the registry exists.

@@ -1,7 +1,13 @@
-// A click event of the notification-area icon, as the tray facility delivers it.
+// A click event of the notification-area icon, as the tray facility delivers it, and what
+// the program does with it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "main/app_command.h"
+#include "main/repaint.h"
+#include "main/shared_flag.h"
 
 namespace zelmot {
 
@@ -19,5 +25,13 @@ struct TrayIconEvent {
 
 // Truncated toward zero, saturated to int32, NaN as 0.
 int32_t tray_coordinate_to_i32(double value);
+
+// A left release shows the program (or starts a screenshot when a tray click captures), a
+// right release opens the tray menu at the pointer; every other event does nothing.
+std::optional<AppCommand> tray_event_command(const TrayIconEvent& event, bool tray_click_captures);
+
+// Sends the event's command, if any, and asks for a repaint; touches no application state.
+void handle_tray_icon_event(const TrayIconEvent& event, const CommandSender& commands, const RepaintHandle& repaint,
+                            const SharedFlag& tray_click);
 
 }  // namespace zelmot

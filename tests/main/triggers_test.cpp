@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,10 +129,29 @@ TEST(HotkeyCombo, RejectsMalformedTexts) {
     }
 }
 
+class CountingRepaint : public RepaintTarget {
+public:
+    int count = 0;
+    void request_repaint(std::string_view, std::chrono::milliseconds) override { ++count; }
+};
+
 TEST(GlobalHotkey, PressesStartCapturesOnlyWhenIdle) {
-    EXPECT_TRUE(hotkey_event_starts_capture(true, false));
-    EXPECT_FALSE(hotkey_event_starts_capture(true, true));
-    EXPECT_FALSE(hotkey_event_starts_capture(false, false));
+    struct Case {
+        bool pressed, busy, sends;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "pressed " << c.pressed << " busy " << c.busy);
+        auto [tx, rx] = make_channel<AppCommand>();
+        auto target = std::make_shared<CountingRepaint>();
+        handle_hotkey_event({7, c.pressed}, tx, SharedFlag(c.busy), RepaintHandle(target));
+        auto got = rx.try_recv();
+        EXPECT_EQ(got.has_value(), c.sends);
+        if (got.has_value()) {
+            EXPECT_EQ(*got.value, command(AppCommandTag::CaptureScreenshot));
+        }
+        EXPECT_EQ(rx.try_recv().has_value(), false) << "one press, one command";
+        EXPECT_EQ(target->count, c.sends ? 1 : 0);
+    }
 }
 
 }  // namespace

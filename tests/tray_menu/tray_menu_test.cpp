@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "tray_menu/tray_menu.h"
 #include "tray_menu/tray_menu_paint.h"
 
 namespace zelmot {
@@ -197,6 +199,117 @@ TEST(TrayMenuPaint, PalettesMatchTheirLooks) {
     EXPECT_EQ(dark.highlight, (TrayRgb{57, 84, 119}));
     EXPECT_EQ(dark.separator, (TrayRgb{77, 93, 115}));
     EXPECT_EQ(dark.ink, (TrayRgb{241, 245, 249}));
+}
+
+// ---- Rows -----------------------------------------------------------------------------------
+
+struct RowExpectation {
+    const char* label;
+    const char* icon;
+    std::optional<AppCommandTag> tag;
+};
+
+void expect_rows(const TrayMenuItems& items, const std::array<RowExpectation, kTrayMenuRowCount>& expected) {
+    for (size_t i = 0; i < kTrayMenuRowCount; ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        const TrayMenuItem& item = items[i];
+        EXPECT_EQ(item.label, expected[i].label);
+        if (expected[i].icon) {
+            ASSERT_NE(item.icon, nullptr);
+            EXPECT_EQ(item.icon->id, expected[i].icon);
+        } else {
+            EXPECT_EQ(item.icon, nullptr);
+        }
+        EXPECT_EQ(item.separator(), !expected[i].tag.has_value());
+        if (expected[i].tag) {
+            EXPECT_EQ(item.command, command(*expected[i].tag));
+        }
+    }
+}
+
+TEST(TrayMenuRows, TenRowsFollowQuietModeAndTheRecording) {
+    using T = AppCommandTag;
+    struct Case {
+        const char* name;
+        bool quiet;
+        std::optional<std::string> label;
+        RowExpectation video, quiet_row;
+    };
+    const Case cases[] = {
+        {"idle, trigger on", false, std::nullopt, {"Видео", "icon-action-video", T::CaptureVideo},
+         {"Тихий режим выкл.", "icon-action-speaker-on", T::ToggleQuietMode}},
+        {"quiet mode", true, std::nullopt, {"Видео", "icon-action-video", T::CaptureVideo},
+         {"Тихий режим вкл.", "icon-action-speaker-off", T::ToggleQuietMode}},
+        {"panel waits for its start", false, "Отменить запись", {"Отменить запись", "icon-action-stop", T::CaptureVideo},
+         {"Тихий режим выкл.", "icon-action-speaker-on", T::ToggleQuietMode}},
+        {"recording, quiet", true, "Остановить запись", {"Остановить запись", "icon-action-stop", T::CaptureVideo},
+         {"Тихий режим вкл.", "icon-action-speaker-off", T::ToggleQuietMode}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RowExpectation sep{"", nullptr, std::nullopt};
+        expect_rows(build_tray_menu_items(c.quiet, c.label),
+                    {{{"Показать", "icon-action-show", T::Show},
+                      sep,
+                      {"Скриншот", "icon-action-screenshot", T::CaptureScreenshot},
+                      c.video,
+                      c.quiet_row,
+                      sep,
+                      {"Настройки", "icon-action-settings", T::ShowPreferences},
+                      {"О программе", "icon-action-about", T::ShowAbout},
+                      sep,
+                      {"Выход", "icon-action-exit", T::Quit}}});
+    }
+}
+
+TEST(TrayMenuRows, ChosenIdentifierMapsToItsRowsCommand) {
+    const TrayMenuItems items = build_tray_menu_items(false, std::nullopt);
+    struct Case {
+        uint32_t identifier;
+        std::optional<AppCommand> expected;
+    };
+    const Case cases[] = {
+        {0, std::nullopt},                                    // dismissed
+        {1, command(AppCommandTag::Show)},
+        {2, std::nullopt},                                    // a separator
+        {4, command(AppCommandTag::CaptureVideo)},
+        {5, command(AppCommandTag::ToggleQuietMode)},
+        {10, command(AppCommandTag::Quit)},
+        {11, std::nullopt},
+        {0xFFFFFFFF, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tray_menu_choice(items, c.identifier), c.expected) << c.identifier;
+}
+
+class CountingRepaint : public RepaintTarget {
+public:
+    int count = 0;
+    void request_repaint(std::string_view, std::chrono::milliseconds) override { ++count; }
+};
+
+TEST(TrayMenuRows, ClosedIsReportedFirstThenTheChoice) {
+    struct Case {
+        std::optional<AppCommand> chosen;
+        std::vector<AppCommand> sent;
+    };
+    const AppCommand closed = command(AppCommandTag::TrayMenuClosed);
+    const Case cases[] = {
+        {std::nullopt, {closed}},
+        {command(AppCommandTag::CaptureVideo), {closed, command(AppCommandTag::CaptureVideo)}},
+    };
+    for (const Case& c : cases) {
+        auto [tx, rx] = make_channel<AppCommand>();
+        auto target = std::make_shared<CountingRepaint>();
+        report_tray_menu_result(c.chosen, tx, RepaintHandle(target));
+        std::vector<AppCommand> sent;
+        for (auto got = rx.try_recv(); got.has_value(); got = rx.try_recv()) sent.push_back(*got.value);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(target->count, 1);
+    }
+    // The application may already be gone: nothing fails.
+    auto [tx, rx] = make_channel<AppCommand>();
+    rx.reset();
+    report_tray_menu_result(command(AppCommandTag::Quit), tx, RepaintHandle());
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+#include "tray_menu/tray_menu_win.h"
+
+#include <windows.h>
+
+#include <thread>
+
+#include "capture/screen_capture_win.h"
+#include "main/text_encoding.h"
+#include "tray_menu/tray_menu.h"
+#include "tray_menu/tray_menu_paint.h"
+
+namespace zelmot {
+namespace {
+
+constexpr wchar_t kOwnerClass[] = L"ZelmotTrayMenuOwner";
+constexpr wchar_t kOwnerTitle[] = L"Zelmot — меню трея";
+
+// What the owner window reads while the menu is open; lives on the menu thread.
+struct TrayMenuState {
+    TrayMenuItems items;
+    HFONT font = nullptr;
+    float scale = 1.0f;
+    bool dark = false;
+    TrayMenuMetrics metrics;
+    TrayMenuPalette palette;
+};
+
+COLORREF to_colorref(TrayRgb c) { return RGB(c.r, c.g, c.b); }
+
+void draw_item(const TrayMenuState& state, const DRAWITEMSTRUCT& dis) {
+    const size_t index = size_t(dis.itemData);
+    const TrayMenuItem& item = state.items[index];
+    const int32_t w = dis.rcItem.right - dis.rcItem.left;
+    const int32_t h = dis.rcItem.bottom - dis.rcItem.top;
+
+    std::vector<uint8_t> mask;
+    if (!item.separator() && item.icon) mask = make_icon_mask(*item.icon, state.metrics.icon_size);
+    TrayItemPaint paint;
+    paint.width = w;
+    paint.height = h;
+    paint.index = uint32_t(index);
+    paint.row_count = uint32_t(state.items.size());
+    paint.separator = item.separator();
+    paint.selected = (dis.itemState & ODS_SELECTED) != 0;
+    paint.icon_mask = mask;
+    const std::vector<uint8_t> pixels = compose_tray_menu_item(paint, state.metrics, state.palette);
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dis.hDC, dis.rcItem.left, dis.rcItem.top, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), pixels.data(),
+                      &info, DIB_RGB_COLORS);
+
+    if (item.separator()) return;
+    const std::wstring label = utf8_to_utf16_lossy(item.label);
+    const int saved = SaveDC(dis.hDC);
+    if (state.font) SelectObject(dis.hDC, state.font);
+    SetBkMode(dis.hDC, TRANSPARENT);
+    SetTextColor(dis.hDC, to_colorref(state.palette.ink));
+    RECT text_rect = dis.rcItem;
+    text_rect.left += state.metrics.text_left;
+    DrawTextW(dis.hDC, label.c_str(), int(label.size()), &text_rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    RestoreDC(dis.hDC, saved);
+}
+
+LRESULT CALLBACK handle_tray_menu_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* state = reinterpret_cast<const TrayMenuState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (!state) return DefWindowProcW(window, message, wparam, lparam);
+
+    if (message == WM_MEASUREITEM) {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+        if (mis->itemData >= state->items.size()) return DefWindowProcW(window, message, wparam, lparam);
+        const TrayItemSize size = measure_tray_menu_item(state->items[mis->itemData].separator(), state->metrics);
+        mis->itemWidth = UINT(size.width);
+        mis->itemHeight = UINT(size.height);
+        return TRUE;
+    }
+    if (message == WM_DRAWITEM) {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
+        if (dis->itemData >= state->items.size()) return DefWindowProcW(window, message, wparam, lparam);
+        if (dis->rcItem.right - dis->rcItem.left <= 0 || dis->rcItem.bottom - dis->rcItem.top <= 0) return TRUE;
+        draw_item(*state, *dis);
+        return TRUE;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool register_owner_class() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = handle_tray_menu_message;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kOwnerClass;
+    return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+// Shows the menu and returns the chosen identifier, 0 when dismissed or not shown.
+UINT track_menu(const TrayMenuState& state, HWND owner, HBRUSH background, int32_t x, int32_t y) {
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return 0;
+    MENUINFO mi{};
+    mi.cbSize = sizeof(mi);
+    mi.fMask = MIM_BACKGROUND | MIM_STYLE;
+    mi.dwStyle = MNS_NOCHECK;
+    mi.hbrBack = background;
+    SetMenuInfo(menu, &mi);
+    std::vector<std::wstring> labels(state.items.size());
+    for (size_t i = 0; i < state.items.size(); ++i) {
+        const TrayMenuItem& item = state.items[i];
+        const UINT flags = MF_OWNERDRAW | (item.separator() ? MF_SEPARATOR : 0);
+        AppendMenuW(menu, flags, UINT_PTR(i + 1), reinterpret_cast<LPCWSTR>(i));  // item data: the row
+        if (item.separator()) continue;
+        // The text too, so the menu's keyboard search and accessibility see the label.
+        labels[i] = utf8_to_utf16_lossy(item.label);
+        MENUITEMINFOW mii{};
+        mii.cbSize = sizeof(mii);
+        mii.fMask = MIIM_STRING | MIIM_DATA;
+        mii.dwTypeData = labels[i].data();
+        mii.dwItemData = ULONG_PTR(i);
+        SetMenuItemInfoW(menu, UINT(i), TRUE, &mii);
+    }
+    ShowWindow(owner, SW_SHOW);
+    SetForegroundWindow(owner);
+    const UINT chosen = UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, owner, nullptr));
+    DestroyMenu(menu);
+    return chosen;
+}
+
+}  // namespace
+
+std::optional<AppCommand> run_tray_menu(int32_t x, int32_t y, bool dark, bool quiet,
+                                        const std::optional<std::string>& tray_menu_label) {
+    TrayMenuState state;
+    state.items = build_tray_menu_items(quiet, tray_menu_label);
+    state.scale = get_dpi_scale_at(POINT{x, y});
+    state.dark = dark;
+    state.metrics = tray_menu_metrics(state.scale);
+    state.palette = tray_menu_palette(dark);
+    if (!register_owner_class()) return std::nullopt;
+
+    state.font = CreateFontW(state.metrics.font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             L"Segoe UI");
+    HWND owner = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, kOwnerTitle, WS_POPUP, x, y, 0, 0, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), &state);
+    const TrayRgb bg = state.palette.background;
+    HBRUSH background = CreateSolidBrush(RGB(bg.r, bg.g, bg.b));
+    UINT chosen = 0;
+    if (owner) chosen = track_menu(state, owner, background, x, y);
+    if (background) DeleteObject(background);
+    if (owner) DestroyWindow(owner);
+    if (state.font) DeleteObject(state.font);
+    return tray_menu_choice(state.items, chosen);
+}
+
+void run_tray_menu_thread(CommandSender commands, RepaintHandle repaint, std::optional<std::string> tray_menu_label,
+                          int32_t x, int32_t y, bool dark, bool quiet) {
+    const std::optional<AppCommand> chosen = run_tray_menu(x, y, dark, quiet, tray_menu_label);
+    report_tray_menu_result(chosen, commands, repaint);
+}
+
+void start_tray_menu_thread(CommandSender commands, RepaintHandle repaint, std::optional<std::string> tray_menu_label,
+                            int32_t x, int32_t y, bool dark, bool quiet) {
+    std::thread(run_tray_menu_thread, std::move(commands), std::move(repaint), std::move(tray_menu_label), x, y, dark,
+                quiet)
+        .detach();
+}
+
+}  // namespace zelmot
