@@ -1,0 +1,184 @@
+#include "main/native_ops_win.h"
+
+#include <dwmapi.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <span>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "main/error_text.h"
+#include "main/image_codecs.h"
+#include "main/opened_file.h"
+#include "main/text_encoding.h"
+
+namespace zelmot {
+
+extern const unsigned char kAppIconIco[];
+extern const size_t kAppIconIcoSize;
+
+std::expected<std::filesystem::path, std::string> executable_path() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0) return std::unexpected(last_os_error_text());
+        if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length));
+        if (buffer.size() >= 32768) return std::unexpected(os_error_text(ERROR_INSUFFICIENT_BUFFER));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::expected<void, std::string> set_autostart(bool enabled) {
+    if (!enabled) {
+        const LSTATUS result = RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, kAutostartValue);
+        if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return {};
+        return std::unexpected(fmt::format("Не удалось изменить автозапуск Windows: {}", os_error_text(uint32_t(result))));
+    }
+    auto path = executable_path();
+    if (!path) return std::unexpected(fmt::format("Не удалось определить путь для автозапуска: {}", path.error()));
+    const std::wstring data = L"\"" + path->native() + L"\"";
+    const DWORD size = DWORD((data.size() + 1) * sizeof(wchar_t));  // with the NUL
+    std::vector<wchar_t> current(data.size() + 1, 0);
+    DWORD current_size = size;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kAutostartValue, RRF_RT_REG_SZ, nullptr, current.data(),
+                     &current_size) == ERROR_SUCCESS &&
+        std::equal(data.begin(), data.end(), current.begin()) && current[data.size()] == 0) {
+        return {};
+    }
+    const LSTATUS result = RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, kAutostartValue, REG_SZ, data.c_str(), size);
+    if (result != ERROR_SUCCESS) {
+        return std::unexpected(fmt::format("Не удалось изменить автозапуск Windows: {}", os_error_text(uint32_t(result))));
+    }
+    return {};
+}
+
+std::optional<HWND> find_editor_window() {
+    const std::wstring title = utf8_to_utf16_lossy(kEditorTitle);
+    HWND found = nullptr;
+    while ((found = FindWindowExW(nullptr, found, nullptr, title.c_str())) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(found, &process);
+        if (process == GetCurrentProcessId()) return found;
+    }
+    return std::nullopt;
+}
+
+void hide_window_instantly() {
+    auto window = find_editor_window();
+    if (!window || !IsWindowVisible(*window)) return;
+    const BOOL disable = TRUE;
+    DwmSetWindowAttribute(*window, DWMWA_TRANSITIONS_FORCEDISABLED, &disable, sizeof(disable));
+    ShowWindow(*window, SW_HIDE);
+    DwmFlush();
+}
+
+std::expected<void, std::string> open_with_shell(const std::filesystem::path& path) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNA));
+    if (result <= 32) {
+        return std::unexpected(fmt::format("Не удалось открыть видео «{}» (код Windows {})", path_to_display(path), result));
+    }
+    return {};
+}
+
+std::optional<RgbaBitmap> load_app_icon() {
+    auto icon = decode_image(std::span(kAppIconIco, kAppIconIcoSize), ImageFormat::Ico);
+    if (!icon) return std::nullopt;
+    return std::move(*icon);
+}
+
+namespace {
+
+// COM for one dialog on this thread, released when the thread's work is done.
+struct ComApartment {
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ~ComApartment() {
+        if (SUCCEEDED(hr)) CoUninitialize();
+    }
+};
+
+template <typename T>
+struct ComRef {
+    T* p = nullptr;
+    ~ComRef() {
+        if (p) p->Release();
+    }
+    T** out() { return &p; }
+    T* operator->() const { return p; }
+};
+
+void set_start_folder(IFileDialog* dialog, const std::filesystem::path& start) {
+    if (start.empty()) return;
+    ComRef<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(folder.out())))) {
+        dialog->SetFolder(folder.p);
+    }
+}
+
+// The chosen path; none when cancelled or the dialog failed.
+std::optional<std::filesystem::path> show_dialog(IFileDialog* dialog) {
+    if (FAILED(dialog->Show(nullptr))) return std::nullopt;
+    ComRef<IShellItem> item;
+    if (FAILED(dialog->GetResult(item.out()))) return std::nullopt;
+    PWSTR name = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || !name) return std::nullopt;
+    std::filesystem::path path(name);
+    CoTaskMemFree(name);
+    return path;
+}
+
+}  // namespace
+
+void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::path start_folder,
+                          RepaintHandle repaint, bool recording_saved) {
+    OpenFileOutcome outcome = OpenFileCancelled{};
+    {
+        ComApartment com;
+        ComRef<IFileOpenDialog> dialog;
+        if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out())))) {
+            const std::wstring all = utf8_to_utf16_lossy("Изображения и видео");
+            const std::wstring video = utf8_to_utf16_lossy("Видео");
+            const std::wstring images = utf8_to_utf16_lossy("Изображения");
+            const COMDLG_FILTERSPEC all_spec{all.c_str(), L"*.png;*.jpg;*.jpeg;*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.avi"};
+            const COMDLG_FILTERSPEC video_spec{video.c_str(), L"*.mp4;*.m4v;*.mov;*.mkv;*.webm;*.avi"};
+            const COMDLG_FILTERSPEC image_spec{images.c_str(), L"*.png;*.jpg;*.jpeg"};
+            const COMDLG_FILTERSPEC filters[3] = {recording_saved ? video_spec : all_spec,
+                                                  recording_saved ? all_spec : video_spec, image_spec};
+            dialog->SetFileTypes(3, filters);
+            set_start_folder(dialog.p, start_folder);
+            if (auto path = show_dialog(dialog.p)) {
+                auto loaded = load_opened_file(*path);
+                if (loaded) {
+                    outcome = OpenFileOpened{std::move(*loaded)};
+                } else {
+                    outcome = OpenFileFailed{loaded.error()};
+                }
+            }
+        }
+    }
+    outcome_tx.send(std::move(outcome));
+    repaint.repaint();
+}
+
+void run_folder_picker_thread(Sender<FolderPickOutcome> outcome_tx, std::filesystem::path start_folder,
+                              RepaintHandle repaint) {
+    FolderPickOutcome outcome;
+    {
+        ComApartment com;
+        ComRef<IFileOpenDialog> dialog;
+        if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out())))) {
+            FILEOPENDIALOGOPTIONS options = 0;
+            dialog->GetOptions(&options);
+            dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+            set_start_folder(dialog.p, start_folder);
+            outcome = show_dialog(dialog.p);
+        }
+    }
+    outcome_tx.send(std::move(outcome));
+    repaint.repaint_of("preferences");
+    repaint.repaint();
+}
+
+}  // namespace zelmot

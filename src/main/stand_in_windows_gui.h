@@ -1,0 +1,13 @@
+// Plain bodies for the windows whose real bodies are built elsewhere (main window, editor,
+// text recognition, about, preferences): each can be closed the way its window closes, so
+// the application's flows work end to end.
+#pragma once
+
+#include "main/app_state.h"
+
+namespace zelmot {
+
+void install_stand_in_windows();
+void draw_stand_in_main_window(AppState& state, AppEnv& env, ViewportFrame& frame);
+
+}  // namespace zelmot
