@@ -1,0 +1,127 @@
+// The editor's drawing primitives and point generators, in integer pixels of an RgbaBitmap
+// (x right, y down). Nothing is anti-aliased: every primitive replaces whole pixels, alpha
+// included, and skips pixels outside the bitmap. Floating-point work is 32-bit and uses only
+// basic operations plus a fixed table for whole degrees, so both builds give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "main/rgba_bitmap.h"
+
+namespace zelmot {
+
+struct ImagePoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const ImagePoint&) const = default;
+};
+
+struct FloatPoint {
+    float x = 0;
+    float y = 0;
+};
+using FloatPolygon = std::vector<FloatPoint>;
+
+// One rounded corner; the radius is shared by the four corners of a rectangle.
+struct RoundCorner {
+    int32_t cx = 0;
+    int32_t cy = 0;
+    int32_t start_degrees = 0;
+};
+
+enum class ArrowStyle : uint8_t { Normal, Open, Hollow, DoubleHeaded, Wide };
+
+// Float to integer: half away from zero (or toward zero), saturating at the 32-bit limits;
+// NaN gives 0.
+int32_t round_to_int(float value);
+int32_t truncate_to_int(float value);
+
+// cos and sin of float(degrees) * 0.017453292f, correctly rounded to float, from a table
+// computed at compile time (the library functions differ between the two C runtimes).
+// Whole degrees from -360 to 720.
+float cos_degrees(int32_t degrees);
+float sin_degrees(int32_t degrees);
+
+// A disc of integer radius by the midpoint circle algorithm: half_widths()[dy] is how far
+// the disc reaches left and right of its centre on the row dy away from it.
+class DiscShape {
+public:
+    explicit DiscShape(int32_t radius);
+    int32_t radius() const { return radius_; }
+    int32_t half_width(int32_t dy) const { return half_[size_t(dy < 0 ? -dy : dy)]; }
+
+private:
+    int32_t radius_;
+    std::vector<int32_t> half_;
+};
+
+// Something that takes horizontal pixel spans already clipped to its area.
+class SpanTarget {
+public:
+    virtual ~SpanTarget() = default;
+    virtual int32_t width() const = 0;
+    virtual int32_t height() const = 0;
+    virtual void fill_span(int32_t y, int32_t x0, int32_t x1) = 0;  // inclusive, inside
+};
+
+// Paints spans of one colour into a bitmap.
+class BitmapSpans final : public SpanTarget {
+public:
+    BitmapSpans(RgbaBitmap& bitmap, Rgba8 color) : bitmap_(bitmap), color_(color) {}
+    int32_t width() const override { return bitmap_.width; }
+    int32_t height() const override { return bitmap_.height; }
+    void fill_span(int32_t y, int32_t x0, int32_t x1) override;
+
+private:
+    RgbaBitmap& bitmap_;
+    Rgba8 color_;
+};
+
+// Clipping helpers: the span or disc is cut to the target.
+void fill_clipped_span(SpanTarget& target, int64_t y, int64_t x0, int64_t x1);
+void fill_disc(SpanTarget& target, int32_t cx, int32_t cy, const DiscShape& disc);
+
+// The thick-segment walk: Bresenham along the major axis, a disc at every step. The union of
+// the discs is painted once per row, since it is one span per row for a single segment.
+void stamp_segment(SpanTarget& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   const DiscShape& disc);
+
+void fill_circle(RgbaBitmap& bitmap, int32_t cx, int32_t cy, int32_t radius, Rgba8 color);
+void fill_rect(RgbaBitmap& bitmap, int32_t x, int32_t y, int32_t width, int32_t height, Rgba8 color);
+// Scan-line fill; pixels inside or on the outline are set (see the .cpp for the rule).
+void fill_polygon(RgbaBitmap& bitmap, std::span<const ImagePoint> points, Rgba8 color);
+// One-pixel Bresenham line.
+void draw_line_segment(RgbaBitmap& bitmap, ImagePoint a, ImagePoint b, Rgba8 color);
+
+// Discs of radius width / 2 along the segment; width 1 is a one-pixel line.
+void draw_thick_segment(RgbaBitmap& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        Rgba8 color, int32_t width);
+void draw_closed_polyline(RgbaBitmap& bitmap, std::span<const ImagePoint> points, Rgba8 color,
+                          int32_t width);
+
+struct ArrowHeadParams {
+    FloatPoint normal;
+    float head_length = 0;      // G
+    float head_half_width = 0;  // H
+    float shaft_half = 0;       // t
+};
+
+// Shaft first, then the tip's head polygons, then the tail's; empty below half a pixel.
+std::vector<FloatPolygon> arrow_polygons(ImagePoint tail, ImagePoint tip, int32_t line_width,
+                                         ArrowStyle style);
+void append_arrow_head(std::vector<FloatPolygon>& out, FloatPoint tip, FloatPoint direction,
+                       const ArrowHeadParams& params, ArrowStyle style);
+
+// 181 points, the first and last equal.
+std::vector<ImagePoint> ellipse_points(ImagePoint first, ImagePoint last);
+// 28 points clockwise from the top edge's right end.
+std::vector<ImagePoint> rounded_rect_points(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                            int32_t radius);
+// Rounded, consecutive duplicates merged, a closing duplicate removed.
+std::vector<ImagePoint> round_polygon_points(const FloatPolygon& polygon);
+// Three or more points filled, two a one-pixel line, fewer nothing.
+void fill_float_polygon(RgbaBitmap& bitmap, const FloatPolygon& polygon, Rgba8 color);
+
+}  // namespace zelmot
