@@ -67,4 +67,16 @@ inline RgbaBitmap sub_image(const RgbaBitmap& source, int32_t x, int32_t y, int3
     return out;
 }
 
+// Copies `image` into `target` with its top-left corner at (x, y); what falls outside is cut.
+inline void paste_image(RgbaBitmap& target, const RgbaBitmap& image, int32_t x, int32_t y) {
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(x) + image.width, target.width);
+    const int64_t y1 = std::min<int64_t>(int64_t(y) + image.height, target.height);
+    if (x1 <= x0 || y1 <= y0) return;
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint8_t* from = image.row(int32_t(row - y)) + size_t(x0 - x) * 4;
+        std::copy(from, from + size_t(x1 - x0) * 4, target.row(int32_t(row)) + size_t(x0) * 4);
+    }
+}
+
 }  // namespace zelmot
