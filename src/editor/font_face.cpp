@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "editor/shape_geometry.h"
 #include "main/platform.h"
 #include "main/text_encoding.h"
 
@@ -111,7 +112,7 @@ void draw_text(RgbaBitmap& bitmap, const FontFace& font, int32_t x, int32_t y, f
     if (!usable_size(pixel_size) || bitmap.empty()) return;
     const FontFace::Impl& f = font.impl();
     const float scale = stbtt_ScaleForPixelHeight(&f.info, pixel_size);
-    const int64_t baseline = int64_t(y) + int64_t(std::lround(scale * float(f.ascent)));
+    const int64_t baseline = int64_t(y) + int64_t(round_to_int(scale * float(f.ascent)));
     std::vector<unsigned char> coverage;
     lay_out(f, scale, text, [&](int glyph, float pen) {
         const float whole = std::floor(pen);

@@ -73,8 +73,21 @@ constexpr TrigTable kTrig = make_trig_table();
 
 }  // namespace
 
-int32_t round_to_int(float value) { return saturate(std::round(value)); }
-int32_t truncate_to_int(float value) { return saturate(std::trunc(value)); }
+// Done by hand: one C runtime's roundf adds 0.5 first and so rounds 0.49999997 up.
+// Conversion truncates, and v - trunc(v) is exact for every float below 2^31.
+int32_t round_to_int(float value) {
+    if (std::isnan(value)) return 0;
+    if (!(value > -2147483648.0f) || !(value < 2147483648.0f)) return saturate(value);
+    const int64_t whole = int64_t(value);
+    const float fraction = value - float(whole);
+    const int64_t rounded = whole + (fraction >= 0.5f ? 1 : fraction <= -0.5f ? -1 : 0);
+    return int32_t(std::clamp<int64_t>(rounded, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+int32_t truncate_to_int(float value) {
+    if (std::isnan(value)) return 0;
+    if (!(value > -2147483648.0f) || !(value < 2147483648.0f)) return saturate(value);
+    return int32_t(int64_t(value));
+}
 
 // float(-d) * k is exactly -(float(d) * k), so negative angles come from symmetry; beyond a
 // full turn the argument differs from the reduced one, so the table covers 0..360 only.
