@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "icons/icon_crop.h"
 #include "icons/icon_set.h"
 
 namespace zelmot {
@@ -34,7 +35,9 @@ TEST(IconSet, HoldsEveryIconOnceAsAWhiteGlyphWellInsideTheImage) {
                 const uint8_t* p = &icon->pixels[(size_t(y) * kIconSide + size_t(x)) * 4];
                 ASSERT_TRUE(p[0] == p[3] && p[1] == p[3] && p[2] == p[3]) << id << " at " << x << "," << y;
                 bool border = x < 4 || y < 4 || x >= kIconSide - 4 || y >= kIconSide - 4;
-                if (border) EXPECT_EQ(p[3], 0) << id << " touches the edge at " << x << "," << y;
+                if (border) {
+                    EXPECT_EQ(p[3], 0) << id << " touches the edge at " << x << "," << y;
+                }
                 drawn += p[3] == 255;
                 partial += p[3] > 0 && p[3] < 255;
             }
@@ -136,6 +139,33 @@ TEST(IconMask, SizesOutsideTheRangeGiveAnEmptyMask) {
     const IconAsset& icon = icon_asset("icon-action-stop");
     for (int n : {0, -1, -2147483647 - 1, kMaxIconMaskSide + 1, 2147483647}) EXPECT_TRUE(make_icon_mask(icon, n).empty()) << n;
     EXPECT_EQ(make_icon_mask(icon, kMaxIconMaskSide).size(), size_t(kMaxIconMaskSide) * kMaxIconMaskSide);
+}
+
+TEST(IconCrop, SquareAroundTheDrawnPixelsWithAMarginInsideTheImage) {
+    struct Case {
+        const char* name;
+        int left, top, right, bottom;  // drawn pixels, inclusive; left > right draws nothing
+        UvRect uv;
+    } cases[] = {
+        {"centred glyph", 10, 20, 53, 43, {7 / 64.0f, 7 / 64.0f, 57 / 64.0f, 57 / 64.0f}},
+        {"58 columns fill the image", 3, 20, 60, 30, {0, 0, 1, 1}},
+        {"58 rows fill the image", 30, 2, 33, 59, {0, 0, 1, 1}},
+        {"near the left edge", 0, 20, 40, 30, {0, 2 / 64.0f, 47 / 64.0f, 49 / 64.0f}},
+        {"nothing drawn", 1, 1, 0, 0, {31.5f / 64, 31.5f / 64, 32.5f / 64, 32.5f / 64}},
+    };
+    for (const Case& c : cases) {
+        FixtureIcon icon;
+        for (int y = c.top; y <= c.bottom; ++y) {
+            for (int x = c.left; x <= c.right; ++x) icon.set_alpha(x, y, 200);
+        }
+        UvRect uv = icon_crop(icon.asset());
+        EXPECT_FLOAT_EQ(uv.u0, c.uv.u0) << c.name;
+        EXPECT_FLOAT_EQ(uv.v0, c.uv.v0) << c.name;
+        EXPECT_FLOAT_EQ(uv.u1, c.uv.u1) << c.name;
+        EXPECT_FLOAT_EQ(uv.v1, c.uv.v1) << c.name;
+    }
+    // The chevron shows its fixed middle part whatever its pixels.
+    EXPECT_EQ(icon_crop(icon_asset("icon-menu-chevron")), (UvRect{0.13f, 0.13f, 0.87f, 0.87f}));
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// What the look kit keeps between frames: a process-wide store of values under fixed ids
+// (shared by every window's GUI context), owned textures, the per-window look (light or
+// dark, pixels per point, which window it is), the clock and the repaint request of
+// animations. Main thread only.
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "main/rgba_bitmap.h"
+
+namespace zelmot {
+
+// One texture from the process's TextureService, released when the last owner lets go
+// (the service frees it after the frames that drew it were presented).
+class GuiTexture {
+public:
+    explicit GuiTexture(ImTextureID id) : id_(id) {}
+    ~GuiTexture();
+    GuiTexture(const GuiTexture&) = delete;
+    GuiTexture& operator=(const GuiTexture&) = delete;
+
+    ImTextureID id() const { return id_; }
+
+    // Null when no texture service is installed or the upload failed.
+    static std::shared_ptr<GuiTexture> upload(const RgbaBitmap& pixels);
+
+private:
+    ImTextureID id_;
+};
+
+class GuiStore {
+public:
+    template <typename T>
+    T* get(std::string_view id) {
+        auto it = entries_.find(std::string(id));
+        if (it == entries_.end() || it->second.type != type_key<T>()) return nullptr;
+        return static_cast<T*>(it->second.value.get());
+    }
+    template <typename T>
+    T& put(std::string_view id, T value) {
+        auto holder = std::make_shared<T>(std::move(value));
+        T& ref = *holder;
+        entries_[std::string(id)] = Entry{std::move(holder), type_key<T>()};
+        return ref;
+    }
+    void erase(std::string_view id) { entries_.erase(std::string(id)); }
+    void clear() { entries_.clear(); }
+
+private:
+    template <typename T>
+    static const void* type_key() {
+        static const char key = 0;
+        return &key;
+    }
+    struct Entry {
+        std::shared_ptr<void> value;
+        const void* type = nullptr;
+    };
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+GuiStore& gui_store();
+
+// The id of a pair such as ("toolbar-icon", icon id) or ("form-card-gradient", dark).
+std::string pair_id(std::string_view first, std::string_view second);
+// A widget id combined with a salt ("press", "palette").
+ImGuiID salted_id(ImGuiID id, std::string_view salt);
+
+// The look of one window (one GUI context). The window host fills it in; the preferences
+// window may switch `dark` for its own preview.
+struct WindowLook {
+    bool dark = true;
+    float pixels_per_point = 1.0f;
+    std::string viewport_id;  // e.g. "screenshot-editor"
+};
+WindowLook& window_look();  // of the current GUI context
+
+// The press animation's state of one widget (by its salted id) in the current context.
+struct PressState {
+    float value = 0;
+    double time = 0;
+    bool fresh = true;  // not animated yet
+};
+PressState& press_state(ImGuiID id);
+
+// Drops what the kit keeps for a GUI context that is being destroyed.
+void forget_gui_context(ImGuiContext* context);
+
+// Seconds of a monotonic clock; tests install their own.
+double gui_clock();
+void set_gui_clock(std::function<double()> clock);  // empty: the steady clock
+
+// Animations ask for another frame while they move; the host takes the request after a frame.
+void request_gui_repaint();
+bool take_gui_repaint_request();
+
+}  // namespace zelmot

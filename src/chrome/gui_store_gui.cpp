@@ -1,0 +1,80 @@
+#include "chrome/gui_store.h"
+
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <map>
+
+#include "chrome/gui_textures.h"
+
+namespace zelmot {
+
+GuiTexture::~GuiTexture() {
+    if (TextureService* service = gui_texture_service(); service && id_) service->release_texture(id_);
+}
+
+std::shared_ptr<GuiTexture> GuiTexture::upload(const RgbaBitmap& pixels) {
+    TextureService* service = gui_texture_service();
+    if (!service || pixels.empty()) return nullptr;
+    ImTextureID id = service->create_texture(pixels);
+    if (!id) return nullptr;
+    return std::make_shared<GuiTexture>(id);
+}
+
+GuiStore& gui_store() {
+    static GuiStore store;
+    return store;
+}
+
+std::string pair_id(std::string_view first, std::string_view second) {
+    std::string id(first);
+    id += '\x1f';
+    id += second;
+    return id;
+}
+
+ImGuiID salted_id(ImGuiID id, std::string_view salt) { return ImHashStr(salt.data(), salt.size(), id); }
+
+namespace {
+
+struct KitState {
+    std::unordered_map<ImGuiContext*, WindowLook> looks;
+    std::map<std::pair<ImGuiContext*, ImGuiID>, PressState> presses;
+    std::function<double()> clock;
+    bool repaint = false;
+};
+
+KitState& kit_state() {
+    static KitState state;
+    return state;
+}
+
+}  // namespace
+
+WindowLook& window_look() { return kit_state().looks[ImGui::GetCurrentContext()]; }
+
+PressState& press_state(ImGuiID id) { return kit_state().presses[{ImGui::GetCurrentContext(), id}]; }
+
+void forget_gui_context(ImGuiContext* context) {
+    KitState& s = kit_state();
+    s.looks.erase(context);
+    std::erase_if(s.presses, [context](const auto& entry) { return entry.first.first == context; });
+}
+
+double gui_clock() {
+    if (kit_state().clock) return kit_state().clock();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void set_gui_clock(std::function<double()> clock) { kit_state().clock = std::move(clock); }
+
+void request_gui_repaint() { kit_state().repaint = true; }
+
+bool take_gui_repaint_request() {
+    bool r = kit_state().repaint;
+    kit_state().repaint = false;
+    return r;
+}
+
+}  // namespace zelmot

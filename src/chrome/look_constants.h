@@ -1,0 +1,26 @@
+// Constants of the look that the toolkit would otherwise leave to its defaults, in one place.
+#pragma once
+
+#include "chrome/look_colors.h"
+
+namespace zelmot::look {
+
+// Text sizes in points. Body text is what every label without a size of its own uses.
+inline constexpr float kBodyTextSize = 15.0f;
+inline constexpr float kPillTextSize = 14.0f;
+inline constexpr float kButtonLabelSize = 16.0f;
+inline constexpr float kCardTitleSize = 17.0f;
+
+// The "strong" text style of card titles: the palette's text colour pushed to full contrast.
+inline constexpr Color32 kStrongTextDark = Color32::rgb(255, 255, 255);
+inline constexpr Color32 kStrongTextLight = Color32::rgb(14, 22, 34);
+
+// The toolkit's text colour for idle widgets (swatch outlines, icon-and-text button icons)
+// where a window has not set a text colour of its own.
+inline constexpr Color32 kIdleTextDark = Color32::rgb(190, 198, 210);
+inline constexpr Color32 kIdleTextLight = Color32::rgb(60, 68, 80);
+
+// Pill buttons and icon-and-text buttons grow by this much while hovered or held.
+inline constexpr float kHoverExpansion = 1.0f;
+
+}  // namespace zelmot::look
