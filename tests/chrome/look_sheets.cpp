@@ -67,6 +67,16 @@ RgbaBitmap button_sheet(HeadlessTextures& textures, bool dark) {
          [](State) { return show_icon_text_button(icon_asset("icon-action-open"), "Выбрать папку").add(); }},
         {150, 62, {State::Idle, State::Hover, State::Pressed}, [](State) { return show_pill_button("Сохранить", true, 110); }},
         {150, 62, {State::Idle, State::Hover, State::Pressed}, [](State) { return show_pill_button("Отмена", false, 110); }},
+        {230, 100, {State::Idle, State::Hover},
+         [](State) {
+             static Rgba8 colour{255, 235, 59, 255};
+             const ImVec2 at = ImGui::GetCursorScreenPos();
+             show_color_swatch_button(colour);
+             Response r;
+             r.min = at;
+             r.max = at + ImVec2(34, 32);
+             return r;
+         }},
     };
     int width = 0, height = 0;
     for (const Row& r : rows) {
