@@ -3,17 +3,29 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "chrome/gui_store.h"
 #include "chrome/look_kit.h"
 #include "icons/image_files.h"
+#include "main/platform.h"
+#include "main/text_encoding.h"
 
 namespace zelmot::test {
 
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// DejaVu Sans natively; under Wine the test bed installs it as the system's Segoe UI.
+std::string font_path() {
+#ifdef _WIN32
+    std::optional<std::filesystem::path> windir = env_path("WINDIR");
+    return path_to_utf8((windir ? *windir : std::filesystem::path("C:\\windows")) / "Fonts" / "segoeui.ttf").value_or("");
+#else
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+#endif
+}
 
 struct Rgbaf {
     float r, g, b, a;
@@ -160,7 +172,7 @@ HeadlessWindow::HeadlessWindow(HeadlessTextures& textures, int width, int height
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(float(width), float(height));
     io.DisplayFramebufferScale = ImVec2(ppp_, ppp_);
-    bool fonts = add_kit_fonts(*io.Fonts, kFontPath, ppp_);
+    bool fonts = add_kit_fonts(*io.Fonts, font_path().c_str(), ppp_);
     assert(fonts && "DejaVu Sans is needed for the look tests");
     (void)fonts;
     unsigned char* pixels = nullptr;

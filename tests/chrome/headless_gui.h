@@ -48,7 +48,7 @@ struct FrameInput {
 
 class HeadlessWindow {
 public:
-    // A window of `width` × `height` points showing `viewport_id`; its text uses DejaVu Sans.
+    // A window of `width` × `height` points showing `viewport_id`, with the kit's fonts.
     HeadlessWindow(HeadlessTextures& textures, int width, int height, bool dark = true, float pixels_per_point = 1.0f,
                    std::string viewport_id = "headless");
     ~HeadlessWindow();
