@@ -135,7 +135,7 @@ void apply_app_style() {
 }
 
 ImTextureID glass_reflection_texture() {
-    GuiStore& store = gui_store();
+    GuiMemory& store = gui_memory();
     if (auto* tex = store.get<std::shared_ptr<GuiTexture>>(kReflectionId)) return (*tex)->id();
     RgbaBitmap image(3, 6);
     for (int y = 0; y < 6; ++y) {

@@ -74,7 +74,7 @@ void show_card(const std::function<void()>& content) {
     const CardPalette& palette = dark ? kCardDark : kCardLight;
 
     const std::string key = pair_id("form-card-gradient", dark ? "dark" : "light");
-    GuiStore& store = gui_store();
+    GuiMemory& store = gui_memory();
     ImTextureID gradient = nullptr;
     if (auto* tex = store.get<std::shared_ptr<GuiTexture>>(key)) {
         gradient = (*tex)->id();
@@ -132,7 +132,7 @@ void show_dialog_footer(const std::function<void()>& content) {
     const bool dark = window_look().dark;
     // The footer's height is known once its content is laid out: use the last frame's.
     const std::string key = pair_id("dialog-footer", std::to_string(window->ID));
-    GuiStore& store = gui_store();
+    GuiMemory& store = gui_memory();
     float* remembered = store.get<float>(key);
     const float height = remembered ? *remembered : std::max(kFooterMinHeight, ImGui::GetFrameHeight() + 2 * kFooterMarginY);
 
@@ -252,7 +252,7 @@ bool show_color_swatch_button(Rgba8& colour) {
     }
     const ImGuiID popup_id = salted_id(r.id, "palette");
     const std::string state_key = pair_id("swatch-popup", std::to_string(popup_id));
-    GuiStore& store = gui_store();
+    GuiMemory& store = gui_memory();
     SwatchPopup* state = store.get<SwatchPopup>(state_key);
     if (!state) state = &store.put(state_key, SwatchPopup{});
     const bool open = ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None);
@@ -289,7 +289,7 @@ AppIconSource& app_icon_source() {
 void set_app_icon_source(AppIconSource source) { app_icon_source() = std::move(source); }
 
 void paint_app_logo() {
-    GuiStore& store = gui_store();
+    GuiMemory& store = gui_memory();
     LogoTexture* logo = store.get<LogoTexture>("application-logo");
     if (!logo) {
         std::optional<RgbaBitmap> image = app_icon_source() ? app_icon_source()() : std::optional<RgbaBitmap>(draw_app_icon(64));

@@ -107,15 +107,15 @@ void add_shapes(ImDrawList* painter, const GlassPanel& panel) {
 }
 
 std::optional<GlassBackdrop> find_glass_backdrop() {
-    if (GlassBackdrop* b = gui_store().get<GlassBackdrop>(kGlassBackdropId)) return *b;
+    if (GlassBackdrop* b = gui_memory().get<GlassBackdrop>(kGlassBackdropId)) return *b;
     return std::nullopt;
 }
 
 void store_glass_backdrop(std::string_view id, std::shared_ptr<GuiTexture> texture, ImVec2 size) {
-    gui_store().put(id, GlassBackdrop{std::move(texture), size});
+    gui_memory().put(id, GlassBackdrop{std::move(texture), size});
 }
 
-void forget_glass_backdrop() { gui_store().erase(kGlassBackdropId); }
+void forget_glass_backdrop() { gui_memory().erase(kGlassBackdropId); }
 
 // [SECTION] Icons as toolkit images
 
@@ -130,7 +130,7 @@ struct ToolbarIconEntry {
 
 IconImage show_toolbar_icon(const IconAsset& icon, Color32 tint) {
     const std::string key = pair_id("toolbar-icon", icon.id);
-    GuiStore& store = gui_store();
+    GuiMemory& store = gui_memory();
     ToolbarIconEntry* entry = store.get<ToolbarIconEntry>(key);
     if (!entry) {
         RgbaBitmap pixels(kIconSide, kIconSide);

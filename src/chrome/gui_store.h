@@ -1,7 +1,6 @@
-// What the look kit keeps between frames: a process-wide store of values under fixed ids
-// (shared by every window's GUI context), owned textures, the per-window look (light or
-// dark, pixels per point, which window it is), the clock and the repaint request of
-// animations. Main thread only.
+// What the look kit keeps between frames besides the values in gui_memory(): owned
+// textures, the per-window look (light or dark, pixels per point, which window it is),
+// press-animation states, the clock and the repaint request of animations. Main thread only.
 #pragma once
 
 #include <imgui.h>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "main/gui_memory.h"
 #include "main/rgba_bitmap.h"
 
 namespace zelmot {
@@ -33,39 +33,6 @@ public:
 private:
     ImTextureID id_;
 };
-
-class GuiStore {
-public:
-    template <typename T>
-    T* get(std::string_view id) {
-        auto it = entries_.find(std::string(id));
-        if (it == entries_.end() || it->second.type != type_key<T>()) return nullptr;
-        return static_cast<T*>(it->second.value.get());
-    }
-    template <typename T>
-    T& put(std::string_view id, T value) {
-        auto holder = std::make_shared<T>(std::move(value));
-        T& ref = *holder;
-        entries_[std::string(id)] = Entry{std::move(holder), type_key<T>()};
-        return ref;
-    }
-    void erase(std::string_view id) { entries_.erase(std::string(id)); }
-    void clear() { entries_.clear(); }
-
-private:
-    template <typename T>
-    static const void* type_key() {
-        static const char key = 0;
-        return &key;
-    }
-    struct Entry {
-        std::shared_ptr<void> value;
-        const void* type = nullptr;
-    };
-    std::unordered_map<std::string, Entry> entries_;
-};
-
-GuiStore& gui_store();
 
 // The id of a pair such as ("toolbar-icon", icon id) or ("form-card-gradient", dark).
 std::string pair_id(std::string_view first, std::string_view second);

@@ -21,11 +21,6 @@ std::shared_ptr<GuiTexture> GuiTexture::upload(const RgbaBitmap& pixels) {
     return std::make_shared<GuiTexture>(id);
 }
 
-GuiStore& gui_store() {
-    static GuiStore store;
-    return store;
-}
-
 std::string pair_id(std::string_view first, std::string_view second) {
     std::string id(first);
     id += '\x1f';

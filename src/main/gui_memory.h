@@ -12,8 +12,11 @@ namespace zelmot {
 class GuiMemory {
 public:
     template <typename T>
-    void put(std::string_view id, T value) {
-        entries_[std::string(id)] = Entry{std::make_shared<T>(std::move(value)), type_key<T>()};
+    T& put(std::string_view id, T value) {
+        auto holder = std::make_shared<T>(std::move(value));
+        T& stored = *holder;
+        entries_[std::string(id)] = Entry{std::move(holder), type_key<T>()};
+        return stored;
     }
     // Null when the id holds nothing or a value of another type.
     template <typename T>

@@ -131,12 +131,12 @@ void raster_triangle(Target& t, const ImDrawVert* v[3], float scale, const RgbaB
 // [SECTION] Textures
 
 HeadlessTextures::HeadlessTextures() : previous_(gui_texture_service()) {
-    gui_store().clear();
+    gui_memory().clear();
     set_gui_texture_service(this);
 }
 
 HeadlessTextures::~HeadlessTextures() {
-    gui_store().clear();
+    gui_memory().clear();
     set_gui_texture_service(previous_);
 }
 

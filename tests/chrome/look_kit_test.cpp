@@ -386,7 +386,7 @@ TEST_F(LookKit, SwatchButtonOpensAndClosesItsPopupAndSeedsTheHexText) {
     ASSERT_NE(popup, 0u);
     EXPECT_TRUE(changed_seen);
     EXPECT_EQ(colour, (Rgba8{1, 2, 3, 255}));
-    std::string* hex = gui_store().get<std::string>(color_dialog_hex_key(popup));
+    std::string* hex = gui_memory().get<std::string>(color_dialog_hex_key(popup));
     ASSERT_NE(hex, nullptr);
     EXPECT_EQ(*hex, "#FFEB3B");
 
