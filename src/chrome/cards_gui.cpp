@@ -209,7 +209,7 @@ Response show_color_swatch(Rgba8 colour, float width, float height) {
     const ImVec2 pos = window->DC.CursorPos;
     const ImRect bb(pos, pos + ImVec2(width, height));
     Response r;
-    r.id = window->GetIDFromRectangle(bb);
+    r.id = next_auto_id();
     r.min = bb.Min;
     r.max = bb.Max;
     ImGui::ItemSize(bb);

@@ -226,7 +226,7 @@ Response show_toolbar_button(const ToolbarButton& button) {
     if (window->SkipItems) return {};
     const ImVec2 pos = window->DC.CursorPos;
     const ImRect bb(pos, pos + ImVec2(kToolbarSide, kToolbarSide));
-    const ImGuiID id = window->GetIDFromRectangle(bb);
+    const ImGuiID id = next_auto_id();
     Response r = button_item(id, bb);
     if (!ImGui::IsItemVisible()) return r;
 

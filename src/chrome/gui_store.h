@@ -56,6 +56,11 @@ struct PressState {
 };
 PressState& press_state(ImGuiID id);
 
+// An id for a widget without a text of its own (toolbar buttons, swatches): the current
+// ID stack with the widget's place in the window's order this frame, so it stays the same
+// while the layout keeps its order, also when the window scrolls.
+ImGuiID next_auto_id();
+
 // Drops what the kit keeps for a GUI context that is being destroyed.
 void forget_gui_context(ImGuiContext* context);
 

@@ -35,6 +35,11 @@ namespace {
 struct KitState {
     std::unordered_map<ImGuiContext*, WindowLook> looks;
     std::map<std::pair<ImGuiContext*, ImGuiID>, PressState> presses;
+    struct AutoIds {
+        int frame = -1;
+        int next = 0;
+    };
+    std::map<std::pair<ImGuiContext*, ImGuiID>, AutoIds> auto_ids;  // by window
     std::function<double()> clock;
     bool repaint = false;
 };
@@ -50,10 +55,22 @@ WindowLook& window_look() { return kit_state().looks[ImGui::GetCurrentContext()]
 
 PressState& press_state(ImGuiID id) { return kit_state().presses[{ImGui::GetCurrentContext(), id}]; }
 
+ImGuiID next_auto_id() {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    KitState::AutoIds& ids = kit_state().auto_ids[{ImGui::GetCurrentContext(), window->ID}];
+    if (ids.frame != ImGui::GetFrameCount()) {
+        ids.frame = ImGui::GetFrameCount();
+        ids.next = 0;
+    }
+    return salted_id(window->GetID(ids.next++), "auto");
+}
+
 void forget_gui_context(ImGuiContext* context) {
     KitState& s = kit_state();
     s.looks.erase(context);
-    std::erase_if(s.presses, [context](const auto& entry) { return entry.first.first == context; });
+    auto of_context = [context](const auto& entry) { return entry.first.first == context; };
+    std::erase_if(s.presses, of_context);
+    std::erase_if(s.auto_ids, of_context);
 }
 
 double gui_clock() {
