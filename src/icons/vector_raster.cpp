@@ -291,7 +291,7 @@ Shape disc(Vec2 centre, double radius) {
 }
 
 Shape rounded_rect(double x0, double y0, double x1, double y1, double radius) {
-    double r = std::clamp(radius, 0.0, std::min(x1 - x0, y1 - y0) * 0.5);
+    double r = std::max(0.0, std::min(radius, std::min(x1 - x0, y1 - y0) * 0.5));  // also for an empty box
     RoundedRectNode n;
     n.box = {x0, y0, x1, y1};
     n.r = r;
