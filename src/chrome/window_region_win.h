@@ -1,0 +1,38 @@
+// Shaping a window with a region of rounded rectangles without flicker, and the signal that
+// tells the region-selection thread the editor window is on screen. Everything here runs on
+// the thread that owns the window.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "capture/capture_outcome.h"
+#include "main/channel.h"
+
+namespace zelmot {
+
+inline constexpr UINT kApplyPendingRegionMessage = WM_APP + 0x47;
+inline constexpr UINT kSendPresentationMessage = WM_APP + 0x48;
+inline constexpr UINT_PTR kEditorSubclassId = 1;
+
+// The caller owns the returned region (null when region creation failed).
+HRGN build_window_region(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t diameter);
+
+// Once per window before its first region. `presents_through_composition` says whether the
+// window presents through a DirectComposition swap chain: only such a window may lose its
+// redirection bitmap, a window drawn any other way would show nothing at all.
+void prepare_window_for_region(HWND window, bool presents_through_composition);
+
+// True: the region was taken over and becomes the window's region (at once, or after two
+// composed frames). False: the caller still owns the region and deletes it.
+bool apply_window_region(HWND window, HRGN region, bool apply_at_once);
+
+// Sends the window's handle on `sender` once the window has been composed on screen. The
+// sender is always taken over; on failure it is dropped at once (the receiver sees a close).
+bool notify_when_presented(HWND window, Sender<EditorPresented> sender);
+
+LRESULT CALLBACK handle_editor_subclass_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                                UINT_PTR subclass_id, DWORD_PTR reference_data);
+
+}  // namespace zelmot
