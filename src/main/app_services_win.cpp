@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <dwmapi.h>
 
+#include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
 #include "main/app_triggers_win.h"
 #include "main/native_ops_win.h"
@@ -50,15 +51,12 @@ public:
 
 class TaskLauncherWin final : public TaskLauncher {
 public:
-    // The selection overlay is not built yet: the thread ends without an outcome, which the
-    // frame reports as an interrupted capture, and frees the capture for the next one.
-    void start_region_selection(Sender<CaptureOutcome> outcome_tx, Receiver<EditorPresented>, RepaintHandle repaint,
-                                SharedFlag capture_busy, ScreenRect, CaptureMode) override {
-        std::thread([tx = std::move(outcome_tx), repaint, capture_busy]() mutable {
-            tx.reset();
-            capture_busy.set(false);
-            repaint.repaint();
-        }).detach();
+    void start_region_selection(Sender<CaptureOutcome> outcome_tx, Receiver<EditorPresented> presented_rx,
+                                RepaintHandle repaint, SharedFlag capture_busy, ScreenRect area,
+                                CaptureMode mode) override {
+        std::thread(run_region_selection_thread, std::move(outcome_tx), std::move(presented_rx), std::move(repaint),
+                    std::move(capture_busy), area, mode)
+            .detach();
     }
     void start_tray_menu(CommandSender commands, RepaintHandle repaint, std::optional<std::string> label, int32_t x,
                          int32_t y, bool dark, bool quiet) override {
