@@ -172,6 +172,39 @@ RgbaBitmap icon_sheet(HeadlessTextures& textures) {
     return window.render();
 }
 
+// The masks the native windows paint with (tray menu, recording panel): 16, 20 and 23 px,
+// ink blended by coverage over a light and a dark background.
+RgbaBitmap mask_sheet() {
+    const auto icons = icon_set();
+    const int sizes[] = {16, 20, 23};
+    const int cell = 32;
+    const int cols = int(icons.size());
+    RgbaBitmap sheet(cols * cell + 16, 2 * 3 * cell + 16, {0, 0, 0, 255});
+    for (int palette = 0; palette < 2; ++palette) {
+        const Rgba8 bg = palette == 0 ? Rgba8{243, 246, 251, 255} : Rgba8{32, 38, 48, 255};
+        const Rgba8 ink = palette == 0 ? Rgba8{28, 36, 48, 255} : Rgba8{240, 244, 250, 255};
+        for (int row = 0; row < 3; ++row) {
+            const int n = sizes[row];
+            const int top = 8 + (palette * 3 + row) * cell;
+            for (int y = top; y < top + cell; ++y) {
+                for (int x = 0; x < sheet.width; ++x) sheet.set(x, y, bg);
+            }
+            for (size_t i = 0; i < icons.size(); ++i) {
+                std::vector<uint8_t> mask = make_icon_mask(icons[i], n);
+                const int left = 8 + int(i) * cell + (cell - n) / 2, y0 = top + (cell - n) / 2;
+                for (int y = 0; y < n; ++y) {
+                    for (int x = 0; x < n; ++x) {
+                        const int a = mask[size_t(y) * size_t(n) + size_t(x)];
+                        auto mix = [a](uint8_t c, uint8_t k) { return uint8_t((c * (255 - a) + k * a) / 255); };
+                        sheet.set(left + x, y0 + y, {mix(bg.r, ink.r), mix(bg.g, ink.g), mix(bg.b, ink.b), 255});
+                    }
+                }
+            }
+        }
+    }
+    return sheet;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +218,7 @@ int main(int argc, char** argv) {
         ok &= write_png_file((dir / ("window" + suffix)).string(), window_sheet(textures, dark));
     }
     ok &= write_png_file((dir / "icons.png").string(), icon_sheet(textures));
+    ok &= write_png_file((dir / "icon-masks.png").string(), mask_sheet());
     if (!ok) {
         std::fprintf(stderr, "look_sheets: could not write into %s\n", dir.string().c_str());
         return 1;

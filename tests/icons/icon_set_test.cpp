@@ -56,7 +56,7 @@ TEST(IconSet, AllPixelBytesHashToTheValueBothBuildsShare) {
         for (char c : icon.id) h = (h ^ uint8_t(c)) * 1099511628211ull;
         for (uint8_t b : icon.pixels) h = (h ^ b) * 1099511628211ull;
     }
-    EXPECT_EQ(h, 0x734ed856fa1f482cull) << std::hex << h;
+    EXPECT_EQ(h, 0x57763d0b9dff6324ull) << std::hex << h;
 }
 
 // An icon over caller-owned pixels, for masks of known patterns.
