@@ -270,6 +270,46 @@ bool show_color_swatch_button(Rgba8& colour) {
     return changed;
 }
 
+// [SECTION] Link
+
+namespace {
+
+LinkOpener& link_opener() {
+    static LinkOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void set_link_opener(LinkOpener opener) { link_opener() = std::move(opener); }
+
+Response show_link(std::string_view text, std::string_view target) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return {};
+    const char* t = text.data();
+    const char* end = t + text.size();
+    const ImVec2 size = ImGui::CalcTextSize(t, end, true);
+    const ImVec2 pos(window->DC.CursorPos.x, window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+    const ImRect bb(pos, pos + size);
+    Response r;
+    r.id = window->GetID(t, end);
+    r.min = bb.Min;
+    r.max = bb.Max;
+    ImGui::ItemSize(size, 0.0f);
+    if (!ImGui::ItemAdd(bb, r.id)) return r;
+    r.clicked = ImGui::ButtonBehavior(bb, r.id, &r.hovered, &r.held);
+    const ImU32 col = to_straight_u32(window_look().dark ? look::kLinkDark : look::kLinkLight);
+    window->DrawList->AddText(pos, col, t, end);
+    if (r.hovered) {
+        window->DrawList->AddLine(ImVec2(bb.Min.x, bb.Max.y - 1), ImVec2(bb.Max.x, bb.Max.y - 1), col, 1.0f);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        ImGui::SetTooltip("%.*s", int(target.size()), target.data());
+    }
+    ImGui::RenderNavHighlight(bb, r.id);
+    if (r.clicked && link_opener()) link_opener()(std::string(target));
+    return r;
+}
+
 // [SECTION] Logo
 
 namespace {

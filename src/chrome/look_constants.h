@@ -20,6 +20,10 @@ inline constexpr Color32 kStrongTextLight = Color32::rgb(14, 22, 34);
 inline constexpr Color32 kIdleTextDark = Color32::rgb(190, 198, 210);
 inline constexpr Color32 kIdleTextLight = Color32::rgb(60, 68, 80);
 
+// Link text.
+inline constexpr Color32 kLinkDark = Color32::rgb(90, 170, 255);
+inline constexpr Color32 kLinkLight = Color32::rgb(0, 120, 215);
+
 // Pill buttons and icon-and-text buttons grow by this much while hovered or held.
 inline constexpr float kHoverExpansion = 1.0f;
 

@@ -139,6 +139,13 @@ std::string format_color_hex(Rgba8 colour);
 bool show_color_swatch_button(Rgba8& colour);
 void paint_app_logo();
 
+// A text link: underlined while hovered, a click hands `target` to the link opener.
+Response show_link(std::string_view text, std::string_view target);
+
+// Opens a link target with the system's default handler (installed by the window host).
+using LinkOpener = std::function<void(const std::string&)>;
+void set_link_opener(LinkOpener opener);
+
 // The colour dialog shown in a swatch button's popup: (popup id, colour, changed flag).
 using ColorDialog = std::function<void(ImGuiID, Rgba8&, bool&)>;
 void set_color_dialog(ColorDialog dialog);

@@ -402,5 +402,25 @@ TEST_F(LookKit, SwatchButtonOpensAndClosesItsPopupAndSeedsTheHexText) {
     set_color_dialog(nullptr);
 }
 
+TEST_F(LookKit, LinkHandsItsTargetToTheOpenerOnClick) {
+    HeadlessWindow window(textures, 300, 80);
+    std::vector<std::string> opened;
+    set_link_opener([&](const std::string& target) { opened.push_back(target); });
+    Response r;
+    auto body = [&] { r = show_link("Сайт разработчика", "https://example.org/"); };
+    window.frame(body);
+    const ImVec2 on((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2);
+    window.frame(body, {on, false});
+    EXPECT_TRUE(r.hovered);
+    EXPECT_TRUE(opened.empty());
+    window.frame(body, {on, true});
+    window.frame(body, {on, false});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/"});
+    window.frame(body, {{250, 70}, true});
+    window.frame(body, {{250, 70}, false});
+    EXPECT_EQ(opened.size(), 1u) << "a click elsewhere opens nothing";
+    set_link_opener(nullptr);
+}
+
 }  // namespace
 }  // namespace zelmot

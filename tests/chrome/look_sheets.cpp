@@ -126,6 +126,9 @@ void window_body() {
         ImGui::SameLine();
         show_color_swatch({230, 60, 60, 255}, 34, 32);
         show_icon_text_button(icon_asset("icon-action-open"), "Папка для сохранения").add();
+        ImGui::TextUnformatted("Версия 26.12.10.133");
+        ImGui::SameLine();
+        show_link("Bramlex", "https://example.org/");
         show_pill_button("Тёмная", true, 90);
         ImGui::SameLine();
         show_pill_button("Светлая", false, 90);
