@@ -95,16 +95,17 @@ void show_card(const std::function<void()>& content) {
 
     const ImVec2 start = window->DC.CursorPos;
     const float width = std::max(ImGui::GetContentRegionAvail().x, 2 * kCardMarginX + 1);
-    float inner_bottom;
+    ImVec2 inner_max;
     {
         ContentBounds bounds(window, start.x + width - kCardMarginX);
         ImGui::SetCursorScreenPos(start + ImVec2(kCardMarginX, kCardMarginY));
         ImGui::BeginGroup();
         content();
         ImGui::EndGroup();
-        inner_bottom = ImGui::GetItemRectMax().y;
+        inner_max = ImGui::GetItemRectMax();
     }
-    const ImVec2 end(start.x + width, inner_bottom + kCardMarginY);
+    // The card wraps its content; use_full_width() inside makes it span the area.
+    const ImVec2 end(std::max(inner_max.x, start.x + kCardMarginX) + kCardMarginX, inner_max.y + kCardMarginY);
     painter->AddRect(start, end, to_straight_u32(palette.outline), kCardRadius, 0, 1.0f);
     layers.SetCurrentChannel(painter, 0);
     if (gradient) painter->AddImageRounded(gradient, start, end, {0, 0}, {1, 1}, IM_COL32_WHITE, kCardRadius);
@@ -112,6 +113,11 @@ void show_card(const std::function<void()>& content) {
 
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(end - start);
+}
+
+void use_full_width() {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, window->WorkRect.Max.x);
 }
 
 void show_card_title(std::string_view text) {

@@ -130,7 +130,9 @@ IconTextButton show_icon_text_button(const IconAsset& icon, std::string_view tex
 
 // [SECTION] Cards, footer, pills, swatches, logo
 
+// A card wraps its content; content that calls use_full_width() makes it span the area.
 void show_card(const std::function<void()>& content);
+void use_full_width();
 void show_card_title(std::string_view text);
 void show_dialog_footer(const std::function<void()>& content);
 Response show_pill_button(std::string_view text, bool primary, float width);

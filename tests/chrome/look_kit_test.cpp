@@ -310,6 +310,7 @@ TEST_F(LookKit, CardGradientPerPaletteCoversContentThatGrows) {
         apply_app_style();
         top = ImGui::GetCursorScreenPos();
         show_card([&] {
+            use_full_width();
             for (int i = 0; i < lines; ++i) ImGui::TextUnformatted("Строка");
         });
         bottom = ImGui::GetItemRectMax();
@@ -332,6 +333,28 @@ TEST_F(LookKit, CardGradientPerPaletteCoversContentThatGrows) {
     window.set_dark(true);
     window.frame(body);
     EXPECT_EQ(textures.created_count(), after_first + 1) << "the dark gradient is cached";
+}
+
+TEST_F(LookKit, CardWrapsItsContentUnlessToldToSpanTheArea) {
+    HeadlessWindow window(textures, 400, 300, true);
+    struct Case {
+        bool full;
+        float width;  // expected, 0: the text's width and both margins
+    } cases[] = {{false, 0}, {true, 400 - 2 * 8}};
+    for (const Case& c : cases) {
+        ImVec2 card, text;
+        window.frame([&] {
+            apply_app_style();
+            show_card([&] {
+                if (c.full) use_full_width();
+                ImGui::TextUnformatted("Связаться с разработчиком");
+                text = ImGui::GetItemRectSize();
+            });
+            card = ImGui::GetItemRectSize();
+        });
+        EXPECT_FLOAT_EQ(card.x, c.width > 0 ? c.width : text.x + 40) << c.full;
+        EXPECT_FLOAT_EQ(card.y, text.y + 32) << c.full;
+    }
 }
 
 TEST_F(LookKit, LogoLeavesAnEmptyPlaceUntilTheIconLoads) {

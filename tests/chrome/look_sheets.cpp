@@ -110,12 +110,14 @@ void window_body() {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 5);
     ImGui::TextUnformatted("Zelmot — настройки");
     show_card([] {
+        use_full_width();
         show_card_title("Общие");
         show_checkbox_row(tray, "Сворачивать в трей при закрытии");
         show_checkbox_row(autostart, "Запускать при входе в систему");
         show_checkbox_row(mono, "Монохромный значок в трее");
     });
     show_card([] {
+        use_full_width();
         show_card_title("Запись");
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted("Цвет подсветки щелчка");
