@@ -87,9 +87,28 @@ std::string damaged(const char* what) {
     return fmt::format("файл изображения повреждён: {}", what ? what : "ошибка чтения");
 }
 
+uint32_t be32(std::span<const uint8_t> b, size_t at) {
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | uint32_t(b[at + 3]);
+}
+
+// The size a PNG or BMP header claims, read before the decoder sees the data (the decoder's
+// own check reports a huge image only as corrupt).
+std::optional<std::pair<uint64_t, uint64_t>> claimed_size(std::span<const uint8_t> bytes) {
+    if (starts_with(bytes, kPngMagic) && bytes.size() >= 24) return std::pair{uint64_t(be32(bytes, 16)), uint64_t(be32(bytes, 20))};
+    if (bytes.size() >= 26 && bytes[0] == 'B' && bytes[1] == 'M') {
+        const auto w = int32_t(uint32_t(bytes[18]) | (uint32_t(bytes[19]) << 8) | (uint32_t(bytes[20]) << 16) | (uint32_t(bytes[21]) << 24));
+        const auto h = int32_t(uint32_t(bytes[22]) | (uint32_t(bytes[23]) << 8) | (uint32_t(bytes[24]) << 16) | (uint32_t(bytes[25]) << 24));
+        return std::pair{uint64_t(w < 0 ? -int64_t(w) : w), uint64_t(h < 0 ? -int64_t(h) : h)};
+    }
+    return std::nullopt;
+}
+
 // PNG, JPEG and BMP through stb, with the size checked from the header first.
 std::expected<RgbaBitmap, std::string> decode_with_stb(std::span<const uint8_t> bytes, const DecodeLimits& limits) {
     if (bytes.size() > size_t(INT32_MAX)) return std::unexpected("файл изображения слишком большой");
+    if (auto claimed = claimed_size(bytes)) {
+        if (auto ok = check_size(claimed->first, claimed->second, limits); !ok) return std::unexpected(ok.error());
+    }
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) {
         return std::unexpected(damaged(stbi_failure_reason()));

@@ -1,0 +1,622 @@
+#include <gtest/gtest.h>
+
+#include "app_fakes.h"
+#include "main/image_codecs.h"
+#include "main/platform.h"
+#include "main/text_encoding.h"
+#include "test_support.h"
+
+namespace zelmot {
+namespace {
+
+using test::AppBed;
+using test::kEditorWindow;
+using test::kRoot;
+
+bool has_document(AppState& state) {
+    std::lock_guard lock(state.editor->mutex);
+    return state.editor->state.document != nullptr;
+}
+
+// --- start-up ---------------------------------------------------------------------------
+
+TEST(AppStart, ReadyWithFirstUpdateCheckRunning) {
+    AppBed bed;
+    bed.create();
+    EXPECT_EQ(bed.state->status, "Готов к работе");
+    EXPECT_EQ(bed.state->update_status, "Проверка обновлений…");
+    EXPECT_EQ(bed.tasks.checks.size(), 1u);
+    EXPECT_EQ(bed.services.hotkeys, std::vector<std::string>{"alt+printscreen"});
+    ASSERT_TRUE(get_tray_click_flag());
+}
+
+TEST(AppStart, StartsHiddenOnlyWithTrayMinimisedAndNoFile) {
+    struct Case {
+        bool tray, minimized, file, hidden;
+    } cases[] = {
+        {true, true, false, true}, {true, true, true, false}, {false, true, false, false}, {true, false, false, false},
+    };
+    test::TempDir dir;
+    const auto file = dir.path() / "shot.png";
+    ASSERT_TRUE(write_image_file(file, RgbaBitmap(4, 3, {1, 2, 3, 255})));
+    for (const Case& c : cases) {
+        AppBed bed;
+        bed.services.tray = c.tray;
+        bed.services.loaded.start_minimized = c.minimized;
+        bed.create(c.file ? std::optional(file) : std::nullopt);
+        EXPECT_EQ(bed.state->start_hidden, c.hidden) << c.tray << c.minimized << c.file;
+        bed.frame();
+        EXPECT_EQ(bed.state->main_hidden_by_app, c.hidden);
+        EXPECT_EQ(bed.windows.is_visible(kRoot), !c.hidden);
+    }
+}
+
+TEST(AppStart, LastStartupErrorWinsAndCommandLineImageOpens) {
+    test::TempDir dir;
+    {
+        AppBed bed;
+        bed.services.hotkey_fails = true;
+        bed.create(dir.path() / "missing.png");
+        EXPECT_TRUE(bed.state->status.starts_with("Не удалось открыть файл: ")) << bed.state->status;
+    }
+    {
+        AppBed bed;
+        bed.services.hotkey_registry = false;
+        bed.create();
+        EXPECT_EQ(bed.state->status, "Глобальные клавиши недоступны");
+    }
+    {
+        const auto file = dir.path() / "shot.png";
+        ASSERT_TRUE(write_image_file(file, RgbaBitmap(5, 4, {9, 9, 9, 255})));
+        AppBed bed;
+        bed.create(file);
+        ASSERT_TRUE(has_document(*bed.state));
+        EXPECT_EQ(test::fake_doc(bed.state->editor->state.document).image.width, 5);
+        EXPECT_EQ(test::fake_doc(bed.state->editor->state.document).tool, "arrow");  // settings applied
+        bed.frame();
+        EXPECT_TRUE(bed.gui.shows("screenshot-editor"));
+    }
+    {
+        AppBed bed;
+        bed.create(std::filesystem::path("clip.MP4"));
+        EXPECT_EQ(bed.services.shell_opened, std::vector<std::filesystem::path>{"clip.MP4"});
+    }
+}
+
+TEST(AppStart, AutostartRepairedOnlyForTheInstalledCopy) {
+    for (bool installed : {false, true}) {
+        AppBed bed;
+        bed.services.loaded.autostart_enabled = true;
+        bed.services.installed = installed;
+        bed.services.autostart_error = "Не удалось изменить автозапуск Windows: x";
+        bed.create();
+        EXPECT_EQ(bed.services.autostart_calls.size(), installed ? 1u : 0u);
+        EXPECT_EQ(bed.state->status, installed ? "Не удалось изменить автозапуск Windows: x" : "Готов к работе");
+    }
+}
+
+TEST(AppStart, DropStopsTheMouseThread) {
+    AppBed bed;
+    bed.create();
+    ASSERT_TRUE(bed.state->mouse_chord_thread);
+    SharedFlag stop = bed.state->mouse_chord_stop;
+    bed.state.reset();  // joins; would hang if the flag were not set first
+    EXPECT_TRUE(stop.get());
+}
+
+// --- root window ------------------------------------------------------------------------
+
+TEST(AppFrame, RootCloseHidesToTrayOnlyWhenAllowed) {
+    struct Case {
+        bool tray, minimize_to_tray, quitting, cancelled;
+    } cases[] = {
+        {true, true, false, true}, {false, true, false, false}, {true, false, false, false}, {true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        AppBed bed;
+        bed.services.tray = c.tray;
+        bed.services.loaded.minimize_to_tray = c.minimize_to_tray;
+        bed.create();
+        bed.state->quitting = c.quitting;
+        bed.gui.close_request = true;
+        bed.frame();
+        EXPECT_EQ(bed.gui.cancelled, c.cancelled);
+        EXPECT_EQ(bed.state->main_hidden_by_app, c.cancelled);
+        EXPECT_EQ(bed.windows.transitions_disabled, 1);
+    }
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+TEST(AppCommands, TwoScreenshotsInOneFrameStartOneCapture) {
+    AppBed bed;
+    bed.create();
+    bed.send(AppCommandTag::CaptureScreenshot);
+    bed.send(AppCommandTag::CaptureScreenshot);
+    bed.frame();
+    EXPECT_EQ(bed.tasks.selections.size(), 1u);
+    ASSERT_TRUE(bed.state->pending_capture);
+    EXPECT_TRUE(bed.state->pending_capture->main_was_visible);
+    EXPECT_FALSE(bed.windows.is_visible(kRoot));
+    EXPECT_FALSE(bed.state->main_hidden_by_app);  // the capture's hide is not the app's
+    EXPECT_TRUE(bed.state->capture_busy.get());
+}
+
+TEST(AppCommands, CaptureRefusedWhileBusyOrPickerOpen) {
+    AppBed bed;
+    bed.create();
+    bed.state->capture_busy.set(true);
+    begin_capture(*bed.state, bed.env, CaptureMode::Screenshot);
+    EXPECT_TRUE(bed.tasks.selections.empty());
+    bed.state->capture_busy.set(false);
+    bed.state->editor->state.color_picker = std::make_unique<OwnedWindow>();
+    begin_capture(*bed.state, bed.env, CaptureMode::Screenshot);
+    EXPECT_TRUE(bed.tasks.selections.empty());
+    EXPECT_FALSE(bed.state->capture_busy.get());
+}
+
+TEST(AppCommands, CaptureHidesAVisibleEditorAndUsesAllScreensSetting) {
+    AppBed bed;
+    bed.services.loaded.screenshot_all_screens = true;
+    bed.create();
+    bed.windows.editor = kEditorWindow;
+    bed.windows.visible[kEditorWindow] = true;
+    begin_capture(*bed.state, bed.env, CaptureMode::Screenshot);
+    ASSERT_TRUE(bed.state->pending_capture);
+    EXPECT_EQ(bed.state->pending_capture->hidden_editor, std::optional<NativeWindow>(kEditorWindow));
+    EXPECT_EQ(bed.state->pending_capture->area, (ScreenRect{-1920, 0, 3840, 1080}));
+}
+
+TEST(AppCommands, QuietModeFlipsTheTriggerAndSaves) {
+    AppBed bed;
+    bed.create();
+    bed.services.save_error = "disk full";
+    bed.send(AppCommandTag::ToggleQuietMode);
+    bed.frame();
+    EXPECT_FALSE(bed.state->settings.screenshot_two_buttons_enabled);
+    EXPECT_FALSE(bed.state->two_buttons_enabled.get());
+    EXPECT_EQ(bed.services.saved.size(), 1u);
+    EXPECT_EQ(bed.state->status, "disk full");
+}
+
+TEST(AppCommands, QuitHidesEditorAndClosesRootWhichThenGoesThrough) {
+    AppBed bed;
+    bed.create();
+    bed.send(AppCommandTag::Quit);
+    bed.frame();
+    EXPECT_TRUE(bed.state->quitting);
+    EXPECT_EQ(bed.windows.instant_hides, 1);
+    EXPECT_EQ(bed.gui.close_root_calls, 1);
+    bed.gui.close_request = true;
+    bed.frame();
+    EXPECT_FALSE(bed.gui.cancelled);
+}
+
+TEST(AppCommands, AboutAndPreferencesRememberTheMainWindow) {
+    AppBed bed;
+    bed.create();
+    bed.send(AppCommandTag::ShowAbout);
+    bed.frame();
+    EXPECT_TRUE(bed.state->about_open);
+    EXPECT_TRUE(bed.state->main_visible_before_about);
+    EXPECT_TRUE(bed.gui.shows("about"));
+    // The preferences take over the about window's memory; closing them shows main again.
+    bed.send(AppCommandTag::ShowPreferences);
+    bed.frame();
+    EXPECT_FALSE(bed.state->about_open);
+    EXPECT_TRUE(bed.state->main_visible_before_preferences);
+    EXPECT_TRUE(bed.gui.shows("preferences"));
+    EXPECT_FALSE(bed.gui.shows("about"));
+    ASSERT_TRUE(bed.state->preferences_state);
+    bed.state->preferences_tx.send(PreferencesClose{});
+    bed.frame();
+    EXPECT_FALSE(bed.state->preferences_open);
+    EXPECT_FALSE(bed.state->main_hidden_by_app);
+    EXPECT_TRUE(bed.windows.is_visible(kRoot));
+}
+
+TEST(AppCommands, ShowFocusesAboutBeforePreferences) {
+    AppBed bed;
+    bed.create();
+    bed.state->about_open = true;
+    bed.state->preferences_open = true;
+    dispatch_command(*bed.state, command(AppCommandTag::Show), bed.env);
+    EXPECT_EQ(bed.gui.focused, std::vector<std::string>{"about"});
+}
+
+TEST(AppCommands, AboutClosedShowsMainUnlessCapturePending) {
+    for (bool pending : {false, true}) {
+        AppBed bed;
+        bed.create();
+        open_about_window(*bed.state, bed.env);
+        if (pending) begin_capture(*bed.state, bed.env, CaptureMode::Screenshot);
+        dispatch_command(*bed.state, command(AppCommandTag::AboutClosed), bed.env);
+        EXPECT_FALSE(bed.state->about_open);
+        EXPECT_EQ(bed.windows.is_visible(kRoot), !pending);
+    }
+}
+
+TEST(AppCommands, TrayMenuOnceAtATimeWithRecordingLabel) {
+    AppBed bed;
+    bed.create();
+    dispatch_command(*bed.state, show_tray_menu_command(10, 20), bed.env);
+    dispatch_command(*bed.state, show_tray_menu_command(10, 20), bed.env);
+    EXPECT_EQ(bed.tasks.tray_menus.size(), 1u);
+    dispatch_command(*bed.state, command(AppCommandTag::TrayMenuClosed), bed.env);
+    auto recording = std::make_unique<test::FakeRecording>();
+    bed.state->recording = std::move(recording);
+    dispatch_command(*bed.state, show_tray_menu_command(0, 0), bed.env);
+    ASSERT_EQ(bed.tasks.tray_menus.size(), 2u);
+    EXPECT_EQ(bed.tasks.tray_menus[1], std::optional<std::string>("Отменить запись"));
+}
+
+// --- capture and recording outcomes ----------------------------------------------------
+
+struct CaptureBed : AppBed {
+    void start(CaptureMode mode) {
+        create();
+        begin_capture(*state, env, mode);
+    }
+    void answer(CaptureOutcome outcome) {
+        tasks.selections.back().send(std::move(outcome));
+        frame();
+    }
+};
+
+TEST(CaptureOutcome, VideoRegionSizes) {
+    struct Case {
+        int32_t w, h;
+        std::string status;
+        bool recording;
+    } cases[] = {
+        {15, 200, "Для видео выделите область хотя бы 16 × 16 px", false},
+        {16, 16, "Область 16 × 16 px. Нажмите «Начать запись».", true},
+        {101, 77, "Область 100 × 76 px. Нажмите «Начать запись».", true},
+    };
+    for (const Case& c : cases) {
+        CaptureBed bed;
+        bed.start(CaptureMode::Video);
+        bed.answer(CaptureSelected{{5, 6, c.w, c.h}, {}});
+        EXPECT_EQ(bed.state->status, c.status);
+        EXPECT_EQ(bed.state->recording != nullptr, c.recording);
+        EXPECT_EQ(bed.windows.excluded, c.recording);
+        EXPECT_FALSE(bed.state->pending_capture);
+    }
+}
+
+TEST(CaptureOutcome, RecordingRequestFollowsSettings) {
+    CaptureBed bed;
+    bed.services.loaded.show_click_highlight = true;
+    bed.services.loaded.click_highlight_color = "not a colour";
+    bed.start(CaptureMode::Video);
+    bed.answer(CaptureSelected{{0, 0, 64, 64}, {}});
+    ASSERT_EQ(bed.services.recordings.size(), 1u);
+    const RecordingRequest& r = bed.services.recordings[0];
+    EXPECT_TRUE(r.click_ring.on);
+    EXPECT_EQ(r.click_ring.color, 0x003BEBFFu);  // the default #FFEB3B
+    EXPECT_TRUE(path_to_display(r.output.filename()).starts_with("Запись-"));
+    EXPECT_EQ(r.output.extension(), ".mp4");
+}
+
+TEST(CaptureOutcome, RecordingStartFailures) {
+    {
+        CaptureBed bed;
+        bed.services.folders_error = "denied";
+        bed.start(CaptureMode::Video);
+        bed.answer(CaptureSelected{{0, 0, 64, 64}, {}});
+        EXPECT_EQ(bed.state->status, "Не удалось открыть папку сохранения: denied");
+    }
+    {
+        CaptureBed bed;
+        bed.services.recording_error = "no panel";
+        bed.start(CaptureMode::Video);
+        bed.answer(CaptureSelected{{0, 0, 64, 64}, {}});
+        EXPECT_EQ(bed.state->status, "no panel");
+        EXPECT_FALSE(bed.windows.excluded);
+        EXPECT_TRUE(bed.windows.is_visible(kRoot));
+    }
+}
+
+TEST(CaptureOutcome, InterruptedFailedAndCancelled) {
+    {
+        CaptureBed bed;
+        bed.start(CaptureMode::Screenshot);
+        bed.frame();
+        EXPECT_TRUE(bed.gui.repaints->has("root", std::chrono::milliseconds(32)));
+        bed.tasks.selections.back().reset();  // the thread ended without an outcome
+        bed.frame();
+        EXPECT_EQ(bed.state->status, "Не удалось завершить захват");
+        EXPECT_TRUE(bed.windows.is_visible(kRoot));
+    }
+    {
+        CaptureBed bed;
+        bed.start(CaptureMode::Screenshot);
+        bed.answer(CaptureFailed{"Захват экрана не удался"});
+        EXPECT_EQ(bed.state->status, "Захват экрана не удался");
+    }
+    // A cancelled selection brings the main window back only when it had been visible.
+    for (bool visible : {true, false}) {
+        CaptureBed bed;
+        bed.create();
+        bed.windows.visible[kRoot] = visible;
+        begin_capture(*bed.state, bed.env, CaptureMode::Screenshot);
+        bed.answer(CaptureCancelled{});
+        EXPECT_EQ(bed.windows.is_visible(kRoot), visible);
+    }
+}
+
+TEST(CaptureOutcome, ScreenshotOpensEditorOverTheCaptureArea) {
+    for (bool tray : {true, false}) {
+        CaptureBed bed;
+        bed.services.tray = tray;
+        bed.windows.area = {100, 50, 800, 600};
+        bed.windows.scale = 2.0f;
+        bed.start(CaptureMode::Screenshot);
+        bed.answer(CaptureSelected{{110, 70, 40, 30}, RgbaBitmap(800, 600)});
+        ASSERT_TRUE(has_document(*bed.state));
+        const test::FakeDoc& doc = test::fake_doc(bed.state->editor->state.document);
+        EXPECT_EQ(doc.selection, (ScreenRect{10, 20, 40, 30}));
+        EXPECT_TRUE(bed.state->editor->state.presented_tx.has_value());
+        EXPECT_EQ(bed.state->main_visible_before_editor, std::optional<bool>(true));
+        EXPECT_EQ(bed.state->main_hidden_by_app, tray);
+        EXPECT_EQ(bed.windows.is_visible(kRoot), !tray);
+        bed.frame();
+        ASSERT_TRUE(bed.gui.shows("screenshot-editor"));
+        const ViewportSpec& spec = bed.gui.viewports.front();
+        EXPECT_EQ(spec.title, "Zelmot — редактор");
+        EXPECT_EQ(spec.position, (PointSize{50, 25}));
+        EXPECT_EQ(spec.inner_size, (PointSize{400, 300}));
+        EXPECT_FALSE(spec.decorations);
+        // The editor closing brings the main window back.
+        bed.state->editor->state.document.reset();
+        bed.frame();
+        EXPECT_FALSE(bed.state->main_visible_before_editor);
+        EXPECT_TRUE(bed.windows.is_visible(kRoot));
+    }
+}
+
+TEST(RecordingOutcome, TextsAndTheLastRecording) {
+    struct Case {
+        RecordingOutcome outcome;
+        std::string status;
+    } cases[] = {
+        {RecordingSaved{path_from_utf8("C:/v/Запись-1.mp4")}, "Видео сохранено · Запись-1.mp4"},
+        {RecordingSaved{"C:/v/"}, "Видео сохранено · C:/v/"},
+        {RecordingCancelled{}, "Запись отменена"},
+        {RecordingFailed{"кодек"}, "кодек"},
+    };
+    for (const Case& c : cases) {
+        CaptureBed bed;
+        bed.start(CaptureMode::Video);
+        bed.answer(CaptureSelected{{0, 0, 64, 64}, {}});
+        ASSERT_TRUE(bed.state->recording);
+        bed.frame();
+        EXPECT_TRUE(bed.gui.repaints->has("root", std::chrono::milliseconds(250)));
+        // A stop request while waiting for "Начать запись" reads as saving.
+        bed.send(AppCommandTag::CaptureVideo);
+        bed.frame();
+        EXPECT_EQ(bed.state->status, "Сохранение записи…");
+        EXPECT_TRUE(bed.services.recording->stop_requested());
+        bed.services.recording_tx.send(c.outcome);
+        bed.frame();
+        EXPECT_EQ(bed.state->status, c.status);
+        EXPECT_FALSE(bed.state->recording);
+        EXPECT_FALSE(bed.windows.excluded);
+        EXPECT_EQ(bed.state->last_recording.has_value(), std::holds_alternative<RecordingSaved>(c.outcome));
+    }
+}
+
+// --- updates -----------------------------------------------------------------------------
+
+UpdateInfo version(std::string v, bool installer = true) {
+    UpdateInfo info{std::move(v), std::nullopt};
+    if (installer) info.installer = UpdateInstaller{"/files/setup.exe", std::string(64, 'a')};
+    return info;
+}
+
+TEST(UpdateOutcome, CheckTextsAndTheAboutReopen) {
+    struct Case {
+        std::optional<UpdateCheckOutcome> outcome;  // none: the worker ended without one
+        std::optional<UpdateInfo> held;
+        std::string status;
+        bool reopen;
+    } cases[] = {
+        {std::nullopt, std::nullopt, "Проверка обновлений прервана", false},
+        {UpdateCheckFailed{"нет сети"}, std::nullopt, "Не удалось проверить обновления: нет сети", false},
+        {UpdateUpToDate{}, version("2.0"), "Установлена актуальная версия", false},
+        {UpdateAvailable{version("2.0")}, std::nullopt, "Доступна версия 2.0", true},
+        {UpdateAvailable{version("2.0")}, version("2.0"), "Доступна версия 2.0", false},
+        {UpdateAvailable{version("2.1")}, version("2.0"), "Доступна версия 2.1", true},
+    };
+    for (const Case& c : cases) {
+        AppBed bed;
+        bed.create();
+        bed.state->update_info = c.held;
+        if (c.outcome) bed.tasks.checks.back().send(*c.outcome);
+        bed.tasks.checks.back().reset();
+        bed.frame();
+        EXPECT_EQ(bed.state->update_status, c.status);
+        EXPECT_FALSE(bed.state->update_check_rx);
+        // An announced version opens the about window at once when the user is idle.
+        EXPECT_EQ(bed.state->about_open, c.reopen) << c.status;
+    }
+}
+
+TEST(UpdateOutcome, InstallRefusedWithoutInstallerOrWhileBusy) {
+    AppBed bed;
+    bed.create();
+    bed.tasks.checks.back().send(UpdateAvailable{version("3.0", false)});
+    bed.frame();
+    bed.send(AppCommandTag::InstallUpdate);
+    bed.frame();
+    EXPECT_TRUE(bed.tasks.downloads.empty());
+
+    bed.state->update_info = version("3.0");
+    bed.state->preferences_open = true;
+    bed.send(AppCommandTag::InstallUpdate);
+    bed.frame();
+    EXPECT_EQ(bed.state->update_status, "Завершите запись и закройте открытые снимки и настройки");
+    bed.state->preferences_open = false;
+    bed.send(AppCommandTag::InstallUpdate);
+    bed.frame();
+    EXPECT_EQ(bed.state->update_status, "Загрузка версии 3.0…");
+    ASSERT_EQ(bed.tasks.downloads.size(), 1u);
+}
+
+struct FakeInstaller final : DownloadedInstaller {
+    bool* deleted;
+    explicit FakeInstaller(bool* flag) : deleted(flag) {}
+    ~FakeInstaller() override { *deleted = true; }
+};
+
+TEST(UpdateOutcome, DownloadOutcomes) {
+    struct Case {
+        bool interrupted;
+        bool busy;
+        std::optional<std::expected<bool, std::string>> start;
+        std::string status;
+        bool quits;
+    } cases[] = {
+        {true, false, std::nullopt, "Загрузка обновления прервана", false},
+        {false, true, std::nullopt, "Завершите запись и закройте открытые снимки и настройки", false},
+        {false, false, std::unexpected(std::string("отказ")), "Не удалось запустить установщик: отказ", false},
+        {false, false, false, "Установщик запущен", false},
+        {false, false, true, "Установщик запущен", true},
+    };
+    for (const Case& c : cases) {
+        AppBed bed;
+        bed.create();
+        bed.tasks.checks.back().send(UpdateAvailable{version("3.0")});
+        bed.frame();
+        bed.state->about_open = false;
+        bed.send(AppCommandTag::InstallUpdate);
+        bed.frame();
+        ASSERT_EQ(bed.tasks.downloads.size(), 1u);
+        bool deleted = false;
+        if (!c.interrupted) bed.tasks.downloads[0].send(UpdateDownloaded{std::make_shared<FakeInstaller>(&deleted)});
+        bed.tasks.downloads[0].reset();
+        if (c.busy) bed.state->open_file_rx.emplace();
+        bed.services.installer_result = c.start;
+        bed.frame();
+        EXPECT_EQ(bed.state->update_status, c.status);
+        EXPECT_EQ(bed.state->quitting, c.quits);
+        if (c.busy) EXPECT_TRUE(deleted);
+    }
+}
+
+// --- preferences and editor settings ---------------------------------------------------
+
+TEST(Preferences, SaveAppliesChangedKeysOnly) {
+    AppBed bed;
+    bed.create();
+    open_preferences_window(*bed.state, bed.env);
+    bed.frame();
+    // Unchanged: nothing saved, no repaint of the preferences.
+    bed.state->preferences_tx.send(PreferencesSave{bed.state->settings});
+    bed.frame();
+    EXPECT_TRUE(bed.services.saved.empty());
+    EXPECT_FALSE(bed.gui.repaints->has("preferences"));
+    // A trailing separator of the folder is no change either.
+    Settings same = bed.state->settings;
+    same.screenshot_dir = same.screenshot_dir / "";
+    bed.state->preferences_tx.send(PreferencesSave{same});
+    bed.frame();
+    EXPECT_TRUE(bed.services.saved.empty());
+
+    Settings changed = bed.state->settings;
+    changed.theme = "dark";
+    changed.monochrome_icon = true;
+    changed.screenshot_hotkey_combo = "ctrl+shift+s";
+    changed.last_tool = "pen";  // the editor owns it: ignored
+    changed.screenshot_on_tray_click = true;
+    bed.state->preferences_tx.send(PreferencesSave{changed});
+    bed.state->preferences_tx.send(PreferencesClose{});
+    bed.frame();
+    ASSERT_EQ(bed.services.saved.size(), 1u);
+    EXPECT_EQ(bed.services.saved[0].last_tool, "arrow");
+    EXPECT_EQ(bed.gui.theme, std::optional(ThemeChoice::Dark));
+    EXPECT_EQ(bed.services.tray_images, std::vector<bool>{true});
+    EXPECT_EQ(bed.services.hotkeys.back(), "ctrl+shift+s");
+    EXPECT_TRUE(get_tray_click_flag()->get());
+    EXPECT_FALSE(bed.state->preferences_open);
+    EXPECT_TRUE(bed.windows.is_visible(kRoot));
+}
+
+TEST(Preferences, FailedAutostartKeepsTheOldValueAndSavesNothing) {
+    AppBed bed;
+    bed.create();
+    open_preferences_window(*bed.state, bed.env);
+    bed.frame();
+    bed.services.autostart_error = "Не удалось изменить автозапуск Windows: отказано";
+    Settings on = bed.state->settings;
+    on.autostart_enabled = true;
+    bed.state->preferences_tx.send(PreferencesSave{on});
+    bed.frame();
+    EXPECT_FALSE(bed.state->settings.autostart_enabled);
+    EXPECT_EQ(bed.state->status, "Не удалось изменить автозапуск Windows: отказано");
+    EXPECT_TRUE(bed.services.saved.empty());
+}
+
+TEST(Preferences, SaveErrorAndFolderPick) {
+    AppBed bed;
+    bed.create();
+    open_preferences_window(*bed.state, bed.env);
+    bed.frame();
+    bed.services.save_error = "нет места";
+    Settings s = bed.state->settings;
+    s.show_cursor_in_video = false;
+    bed.state->preferences_tx.send(PreferencesSave{s});
+    bed.state->preferences_tx.send(PreferencesPickFolder{});
+    bed.state->preferences_tx.send(PreferencesPickFolder{});  // one dialog at a time
+    bed.frame();
+    EXPECT_EQ(bed.state->status, "Не удалось сохранить настройки: нет места");
+    ASSERT_EQ(bed.tasks.folder_picks.size(), 1u);
+    bed.tasks.folder_picks[0].send(std::filesystem::path("D:/shots"));
+    bed.frame();
+    EXPECT_EQ(bed.state->preferences_state->working.screenshot_dir, std::filesystem::path("D:/shots"));
+    EXPECT_FALSE(bed.state->folder_pick_rx);
+}
+
+TEST(EditorSettings, WriteBackKeepsArrowStyleWhenEmpty) {
+    AppBed bed;
+    bed.create();
+    bed.state->editor->state.settings_update = EditorSettingsUpdate{"pen", "", "#00FF00", 7};
+    bed.frame();
+    EXPECT_EQ(bed.state->settings.last_tool, "pen");
+    EXPECT_EQ(bed.state->settings.arrow_style, "Обычная");
+    EXPECT_EQ(bed.state->settings.color, "#00FF00");
+    EXPECT_EQ(bed.state->settings.line_width, 7u);
+    EXPECT_EQ(bed.services.saved.size(), 1u);
+}
+
+// --- open-file outcome and busy -----------------------------------------------------------
+
+TEST(OpenFile, OutcomesAndBusy) {
+    AppBed bed;
+    bed.create();
+    EXPECT_FALSE(is_busy(*bed.state));
+    auto [tx, rx] = make_channel<OpenFileOutcome>();
+    bed.state->open_file_rx = std::move(rx);
+    EXPECT_TRUE(is_busy(*bed.state));
+    tx.send(OpenFileFailed{"битый файл"});
+    bed.frame();
+    EXPECT_EQ(bed.state->status, "битый файл");
+    EXPECT_FALSE(bed.state->open_file_rx);
+
+    auto [tx2, rx2] = make_channel<OpenFileOutcome>();
+    bed.state->open_file_rx = std::move(rx2);
+    tx2.reset();  // a closed dialog channel is waited on like an empty one
+    bed.frame();
+    EXPECT_TRUE(bed.state->open_file_rx);
+    bed.state->open_file_rx.reset();
+
+    auto [tx3, rx3] = make_channel<OpenFileOutcome>();
+    bed.state->open_file_rx = std::move(rx3);
+    tx3.send(OpenFileOpened{OpenedImage{RgbaBitmap(2, 2)}});
+    bed.frame();
+    EXPECT_TRUE(has_document(*bed.state));
+    EXPECT_TRUE(is_busy(*bed.state));
+}
+
+}  // namespace
+}  // namespace zelmot

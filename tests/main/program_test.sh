@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs zelmot.exe itself under the test bed: the self-test's files and exit codes, and the
+# single instance. Usage: program_test.sh ZELMOT_EXE WINE_RUN
+set -u
+exe=$1
+wine_run=$2
+fail=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-program.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+win() { winepath -w "$1" 2>/dev/null; }
+
+# The switch alone: exit code 2, nothing written.
+"$wine_run" "$exe" --smoke-test >/dev/null 2>&1
+check "--smoke-test without a folder exits 2" '[ $? -eq 2 ]'
+
+# A folder whose parents are missing: created, with the icon as PNG and the verdict.
+out="$work/a/b/c"
+"$wine_run" "$exe" --smoke-test "$(win "$out")" >/dev/null 2>&1
+rc=$?
+check "self-test creates the folder" '[ -d "$out" ]'
+check "image.png is the 256 x 256 RGBA icon" \
+  '[ "$(identify -format "%w %h %[channels]" "$out/image.png" 2>/dev/null)" = "256 256 srgba" ]'
+check "result.txt has no line end" '[ -s "$out/result.txt" ] && [ "$(tail -c 1 "$out/result.txt" | od -An -c | tr -d " ")" != "\n" ]'
+verdict=$(cat "$out/result.txt" 2>/dev/null)
+# The video and recognition checks are not built: the self-test says so and fails.
+check "the verdict is the first failure, exit code 1" '[ "$rc" -eq 1 ] && [ "$verdict" != "OK" ] && [ -n "$verdict" ]'
+check "no video.mp4 for a check that did not run" '[ ! -e "$out/video.mp4" ]'
+
+# Single instance: a second start ends at once with 0 while the first runs.
+"$wine_run" "$exe" >"$work/first.log" 2>&1 &
+first=$!
+for _ in $(seq 150); do
+  xdotool search --name '^Zelmot$' >/dev/null 2>&1 && break
+  sleep 0.2
+done
+check "the first instance shows its window" 'xdotool search --name "^Zelmot$" >/dev/null 2>&1'
+timeout 60 "$wine_run" "$exe" >/dev/null 2>&1
+check "a second instance exits 0" '[ $? -eq 0 ]'
+check "the first instance is still running" 'kill -0 $first 2>/dev/null'
+kill "$first" 2>/dev/null
+wait "$first" 2>/dev/null
+exit $fail
