@@ -77,9 +77,7 @@ void draw_blur(RgbaBitmap& bitmap, const Frame& f, float strength) {
     const int64_t x1 = std::min<int64_t>(int64_t(f.left) + f.bw + 1, bitmap.width);
     const int64_t y1 = std::min<int64_t>(int64_t(f.top) + f.bh + 1, bitmap.height);
     if (x1 <= x0 || y1 <= y0) return;
-    RgbaBitmap region = sub_image(bitmap, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
-    fast_gaussian_blur(region, strength);
-    paste_image(bitmap, region, int32_t(x0), int32_t(y0));
+    fast_gaussian_blur_region(bitmap, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0), strength);
 }
 
 // The removal mask: 0 known pixel, 1 brushed, 2 queued.

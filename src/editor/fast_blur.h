@@ -1,6 +1,7 @@
-// A fast approximation of a Gaussian blur: three box blurs on each axis, each pass a running
-// sum, so the cost does not grow with sigma. Same bytes in every build (integers only, after
-// the box sizes are chosen).
+// A fast approximation of a Gaussian blur: three box blurs along the rows, then three along
+// the columns, each a running or prefix sum, so the cost does not grow with sigma. Every box
+// rounds to the nearest value. Same bytes in every build (integers only, once the box sizes
+// are chosen).
 #pragma once
 
 #include <array>
@@ -16,5 +17,9 @@ std::array<int32_t, 3> gaussian_box_widths(float sigma);
 // Blurs every channel (alpha too) in place; pixels beyond the edges repeat the edge pixel.
 // A sigma that is not positive leaves the image unchanged.
 void fast_gaussian_blur(RgbaBitmap& image, float sigma);
+// The same for the part of the image inside the rectangle, as if it were cut out, blurred on
+// its own and put back. A rectangle not wholly inside the image changes nothing.
+void fast_gaussian_blur_region(RgbaBitmap& image, int32_t x, int32_t y, int32_t width, int32_t height,
+                               float sigma);
 
 }  // namespace zelmot

@@ -185,9 +185,9 @@ TEST(Blur, KeepsAUniformAreaUniform) {
 
 // The plain form of the same passes, with ordinary rounded division.
 RgbaBitmap reference_blur(RgbaBitmap img, float sigma) {
-    for (int32_t width : gaussian_box_widths(sigma)) {
-        const int32_t r = (width - 1) / 2;
-        for (int axis = 0; axis < 2; ++axis) {
+    for (int axis = 0; axis < 2; ++axis) {
+        for (int32_t width : gaussian_box_widths(sigma)) {
+            const int32_t r = (width - 1) / 2;
             RgbaBitmap out = img;
             for (int32_t y = 0; y < img.height; ++y) {
                 for (int32_t x = 0; x < img.width; ++x) {
@@ -212,12 +212,34 @@ TEST(Blur, BoxesApproachTheGaussianAndRunningSumsMatchThePlainForm) {
     EXPECT_EQ(gaussian_box_widths(20.0f), (std::array<int32_t, 3>{39, 39, 41}));
     EXPECT_EQ(gaussian_box_widths(1.65f), (std::array<int32_t, 3>{3, 3, 5}));
     EXPECT_EQ(gaussian_box_widths(0.1f), (std::array<int32_t, 3>{1, 1, 1}));
-    for (float sigma : {1.65f, 5.0f, 20.0f, 35.0f}) {
+    for (float sigma : {1.65f, 5.0f, 20.0f, 35.0f, 80.0f, 100.0f}) {
         RgbaBitmap got = noise(45, 23, 3);
         const RgbaBitmap want = reference_blur(got, sigma);
         fast_gaussian_blur(got, sigma);
         EXPECT_EQ(got, want) << sigma;
     }
+}
+
+TEST(Blur, ARegionBlursAsIfCutOutAndPutBack) {
+    struct Case {
+        int32_t x, y, w, h;
+        float sigma;
+    } cases[] = {{3, 4, 30, 17, 20.0f}, {0, 0, 64, 48, 1.65f}, {63, 0, 1, 48, 35.0f}, {10, 47, 40, 1, 5.0f},
+                 {5, 5, 7, 9, 200.0f}};
+    for (const Case& c : cases) {
+        RgbaBitmap got = noise(64, 48, 9);
+        RgbaBitmap want = got;
+        RgbaBitmap part = sub_image(want, c.x, c.y, c.w, c.h);
+        fast_gaussian_blur(part, c.sigma);
+        paste_image(want, part, c.x, c.y);
+        fast_gaussian_blur_region(got, c.x, c.y, c.w, c.h, c.sigma);
+        EXPECT_EQ(got, want) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+    RgbaBitmap outside = noise(20, 20, 2);
+    const RgbaBitmap same = outside;
+    fast_gaussian_blur_region(outside, 15, 15, 10, 10, 20.0f);
+    fast_gaussian_blur_region(outside, -1, 0, 5, 5, 20.0f);
+    EXPECT_EQ(outside, same);
 }
 
 TEST(Removal, FillsOnlyTheBrushFromItsSurroundings) {
