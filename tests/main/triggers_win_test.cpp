@@ -27,7 +27,7 @@ std::optional<AppCommand> pump_until_command(CommandReceiver& rx) {
     return std::nullopt;
 }
 
-void send_keys(std::initializer_list<WORD> keys) {
+void send_keys(const std::vector<WORD>& keys) {
     std::vector<INPUT> inputs;
     for (WORD k : keys) {
         INPUT in{};
@@ -59,30 +59,98 @@ TEST(SystemHotkeys, ACombinationHeldElsewhereIsRefusedUntilReleased) {
     EXPECT_FALSE(second->register_combo("ctrl+nothing").has_value());
 }
 
-TEST(SystemHotkeys, APressSendsOneScreenshotCommandUnlessACaptureIsBusy) {
-    auto [tx, rx] = make_channel<AppCommand>();
-    SharedFlag busy(false);
-    install_system_hotkey_handler(tx, busy, RepaintHandle());
+// The helper program next to this test, holding `combo` until the guard ends it.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const std::wstring& combo) {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring path(self);
+        path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"" ZELMOT_HOTKEY_HOLDER;
+        const std::wstring event_name = L"Local\\zelmot-hotkey-holder-" + std::to_wstring(GetCurrentProcessId());
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+        std::wstring command = L"\"" + path + L"\" " + combo + L" " + event_name;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        if (CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_)) {
+            HANDLE waits[2] = {ready, info_.hProcess};
+            held_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+        }
+        CloseHandle(ready);
+    }
+    ~HeldElsewhere() {
+        if (info_.hProcess) {
+            TerminateProcess(info_.hProcess, 0);
+            WaitForSingleObject(info_.hProcess, 30000);
+            CloseHandle(info_.hProcess);
+            CloseHandle(info_.hThread);
+        }
+    }
+    bool held() const { return held_; }
+
+private:
+    PROCESS_INFORMATION info_{};
+    bool held_ = false;
+};
+
+TEST(SystemHotkeys, ACombinationAnotherProgramHoldsIsRefused) {
     auto registry = create_system_hotkey_registry();
     ASSERT_TRUE(registry);
-    auto hotkey = registry->register_combo("ctrl+shift+s");
-    ASSERT_TRUE(hotkey.has_value()) << hotkey.error();
+    {
+        HeldElsewhere other(L"alt+printscreen");
+        ASSERT_TRUE(other.held()) << "the helper could not take the hotkey";
+        auto refused = registry->register_combo("alt+printscreen");
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_NE(refused.error().find("(os error 1409)"), std::string::npos) << refused.error();
+    }
+    // Once the other program is gone the combination is free again.
+    EXPECT_TRUE(registry->register_combo("alt+printscreen").has_value());
+}
 
-    send_keys({VK_CONTROL, VK_SHIFT, 'S'});
-    EXPECT_EQ(pump_until_command(rx), command(AppCommandTag::CaptureScreenshot));
-
-    busy.set(true);
-    send_keys({VK_CONTROL, VK_SHIFT, 'S'});
-    // The press is ignored: a second, idle press is the next thing to arrive.
+void pump_for_a_moment() {
     for (int i = 0; i < 10; ++i) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
         std::this_thread::sleep_for(20ms);
     }
-    busy.set(false);
-    send_keys({VK_CONTROL, VK_SHIFT, 'S'});
-    EXPECT_EQ(pump_until_command(rx), command(AppCommandTag::CaptureScreenshot));
-    EXPECT_FALSE(rx.try_recv().has_value());
+}
+
+TEST(SystemHotkeys, EachOfferedCombinationSendsOneScreenshotUnlessACaptureIsBusy) {
+    struct Case {
+        const char* combo;
+        std::vector<WORD> keys;
+    };
+    const Case cases[] = {
+        {"alt+printscreen", {VK_MENU, VK_SNAPSHOT}},
+        {"ctrl+alt+printscreen", {VK_CONTROL, VK_MENU, VK_SNAPSHOT}},
+        {"ctrl+shift+s", {VK_CONTROL, VK_SHIFT, 'S'}},
+        {"printscreen", {VK_SNAPSHOT}},
+    };
+    auto [tx, rx] = make_channel<AppCommand>();
+    SharedFlag busy(false);
+    install_system_hotkey_handler(tx, busy, RepaintHandle());
+    auto registry = create_system_hotkey_registry();
+    ASSERT_TRUE(registry);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.combo);
+        auto hotkey = registry->register_combo(c.combo);
+        ASSERT_TRUE(hotkey.has_value()) << hotkey.error();
+
+        send_keys(c.keys);
+        EXPECT_EQ(pump_until_command(rx), command(AppCommandTag::CaptureScreenshot));
+
+        busy.set(true);
+        send_keys(c.keys);
+        pump_for_a_moment();
+        busy.set(false);
+        EXPECT_FALSE(rx.try_recv().has_value()) << "a press during a capture is ignored";
+
+        send_keys(c.keys);
+        EXPECT_EQ(pump_until_command(rx), command(AppCommandTag::CaptureScreenshot));
+        pump_for_a_moment();
+        EXPECT_FALSE(rx.try_recv().has_value()) << "one press, one command";
+        registry->unregister(*hotkey);
+    }
     install_system_hotkey_handler(CommandSender(), SharedFlag(), RepaintHandle());
 }
 
