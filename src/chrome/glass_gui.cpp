@@ -213,7 +213,8 @@ Response show_icon_button(const LabeledButton& button) {
         ImFont* font = font_or_default(kit_fonts().label);
         const float size = 16.0f;
         const char* text = button.label.data();
-        const char* end = text + button.label.size();
+        // A "##" or "###" suffix only names the widget, as everywhere in the toolkit.
+        const char* end = ImGui::FindRenderedTextEnd(text, text + button.label.size());
         const ImVec2 text_size = font->CalcTextSizeA(size, FLT_MAX, 0, text, end);
         window->DrawList->AddText(font, size, ImVec2(bb.Min.x + 39, c.y - text_size.y * 0.5f), IM_COL32_WHITE, text, end);
     }

@@ -1,0 +1,172 @@
+#include "main/main_window_gui.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "chrome/look_constants.h"
+#include "chrome/look_kit.h"
+#include "main/main_window_view.h"
+#include "main/text_encoding.h"
+
+namespace zelmot {
+namespace {
+
+constexpr float kFrameMargin = 24;
+const ImVec2 kLogoRow{144, 36};
+constexpr float kGapAfterLogo = 16;
+constexpr float kGapBetweenCaptures = 6;
+constexpr float kGapAfterCaptures = 12;
+const ImVec2 kOpenButtonsRow{192, 20};
+constexpr float kProductNameSize = 27;
+// While a recording runs its clock is redrawn at least this often.
+constexpr std::chrono::milliseconds kClockRepaint{250};
+
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+ImU32 to_u32(Color32 c) { return IM_COL32(c.r, c.g, c.b, c.a); }
+
+// Moves the cursor so that an item `width` wide is centred in the column.
+void centre_next(float width) {
+    const float avail = ImGui::GetContentRegionAvail().x;
+    if (avail > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - width) * 0.5f);
+}
+
+float button_width(const char* label) {
+    return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+bool centred_button(const char* label) {
+    centre_next(button_width(label));
+    return ImGui::Button(label);
+}
+
+// A labelled icon button; a disabled one ignores the pointer and is drawn faded.
+bool capture_button(const CaptureButtonView& view, const char* id) {
+    ImGui::PushID(id);
+    ImGui::BeginDisabled(!view.enabled);
+    // "###" keeps the widget's identity while its text changes (the recording clock).
+    const std::string label = view.text + "###capture";
+    const Response r = show_icon_button(show_labeled_button(icon_asset(view.icon), label));
+    ImGui::EndDisabled();
+    ImGui::PopID();
+    if (!view.enabled) {
+        const Color32 bg = window_look().dark ? Color32{27, 32, 40, 150} : Color32{240, 243, 246, 150};
+        ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, to_u32(bg), 10);
+    }
+    return r.clicked && view.enabled;
+}
+
+}  // namespace
+
+std::optional<RecordingView> recording_view(const AppState& state, std::chrono::steady_clock::time_point now) {
+    if (!state.recording) return std::nullopt;
+    RecordingView view;
+    view.stop_requested = state.recording->stop_requested();
+    if (auto start = state.recording->start_time()) view.elapsed = now - *start;
+    return view;
+}
+
+void draw_main_window(AppState& state, AppEnv& env, ViewportFrame& frame) {
+    const NativeWindow root = frame.native_window();
+    if (!root || !main_window_drawn(env.windows.is_visible(root), state.main_hidden_by_app,
+                                    state.pending_capture.has_value())) {
+        return;
+    }
+    apply_app_style();
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kFrameMargin, kFrameMargin));
+    const bool open = ImGui::Begin("##main-window", nullptr, kPanelFlags);
+    ImGui::PopStyleVar();
+    if (open) draw_capture_panel(state, env);
+    ImGui::End();
+}
+
+void draw_capture_panel(AppState& state, AppEnv& env) {
+    centre_next(kLogoRow.x);
+    draw_logo_row();
+    ImGui::Dummy(ImVec2(0, kGapAfterLogo - ImGui::GetStyle().ItemSpacing.y * 2));
+
+    const std::optional<RecordingView> recording = recording_view(state, std::chrono::steady_clock::now());
+    if (capture_button(screenshot_button_view(recording.has_value()), "screenshot")) {
+        dispatch_command(state, command(AppCommandTag::CaptureScreenshot), env);
+    }
+    ImGui::Dummy(ImVec2(0, kGapBetweenCaptures - ImGui::GetStyle().ItemSpacing.y * 2));
+    if (capture_button(video_button_view(recording), "video")) {
+        dispatch_command(state, command(AppCommandTag::CaptureVideo), env);
+    }
+    // The clock's text changes every second without any input.
+    if (recording && recording->elapsed && !recording->stop_requested) {
+        env.gui.repaint_handle().repaint_after(kClockRepaint);
+    }
+    ImGui::Dummy(ImVec2(0, kGapAfterCaptures - ImGui::GetStyle().ItemSpacing.y * 2));
+
+    show_main_window_footer(state, env);
+}
+
+void draw_logo_row() {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImGui::BeginGroup();
+    ImGui::Dummy(kLogoRow);
+    ImGui::EndGroup();
+    // Items laid out left to right, centred vertically in the row.
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::BeginGroup();
+    const float logo_top = origin.y + (kLogoRow.y - 30) * 0.5f;
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, logo_top));
+    paint_app_logo();
+    ImFont* font = kit_fonts().title ? kit_fonts().title : ImGui::GetFont();
+    const char* name = "Zelmot";
+    const ImVec2 size = font->CalcTextSizeA(kProductNameSize, FLT_MAX, 0, name);
+    const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+    const Color32 ink = window_look().dark ? look::kStrongTextDark : look::kStrongTextLight;
+    ImGui::GetWindowDrawList()->AddText(font, kProductNameSize, ImVec2(x, origin.y + (kLogoRow.y - size.y) * 0.5f),
+                                        to_u32(ink), name);
+    ImGui::EndGroup();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kLogoRow.y + ImGui::GetStyle().ItemSpacing.y));
+}
+
+void show_main_window_footer(AppState& state, AppEnv& env) {
+    if (!state.status.empty()) {
+        centre_next(ImGui::CalcTextSize(state.status.c_str()).x);
+        ImGui::TextUnformatted(state.status.c_str());
+        if (status_shows_recording_path(state.status, state.last_recording.has_value()) && ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", path_to_display(*state.last_recording).c_str());
+        }
+    }
+    if (state.last_recording) {
+        // Both open buttons on one row of at least 192 points, centred as a whole.
+        const float row = button_width("Открыть файл") + ImGui::GetStyle().ItemSpacing.x + button_width("Открыть запись");
+        centre_next(std::max(row, kOpenButtonsRow.x));
+        if (kOpenButtonsRow.x > row) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (kOpenButtonsRow.x - row) * 0.5f);
+        show_open_file_buttons(state, env);
+    } else {
+        centre_next(button_width("Открыть файл"));
+        show_open_file_buttons(state, env);
+    }
+    if (centred_button("Настройки")) open_preferences_window(state, env);
+    if (centred_button("О программе")) open_about_window(state, env);
+}
+
+void show_open_file_buttons(AppState& state, AppEnv& env) {
+    ImGui::BeginDisabled(state.open_file_rx.has_value());
+    const bool open_file = ImGui::Button("Открыть файл");
+    ImGui::EndDisabled();
+    if (open_file) {
+        auto [tx, rx] = make_channel<OpenFileOutcome>();
+        state.open_file_rx = std::move(rx);  // drops any previous receiver
+        env.tasks.start_open_file(std::move(tx), state.settings.screenshot_dir, env.gui.repaint_handle(),
+                                  state.last_recording.has_value());
+    }
+    if (!state.last_recording) return;
+    ImGui::SameLine();
+    if (ImGui::Button("Открыть запись")) {
+        if (auto opened = env.services.open_with_shell(*state.last_recording); !opened) state.status = opened.error();
+    }
+}
+
+}  // namespace zelmot
