@@ -13,6 +13,7 @@
 #include "main/gui_host_win.h"
 #include "main/native_ops_win.h"
 #include "main/self_test_win.h"
+#include "main/main_window_gui.h"
 #include "main/stand_in_windows_gui.h"
 #include "main/text_encoding.h"
 
@@ -64,7 +65,7 @@ public:
     }
     void draw_root(ViewportFrame& frame) override {
         AppEnv env = make_env(*host_, root_);
-        draw_stand_in_main_window(*state_, env, frame);
+        draw_main_window(*state_, env, frame);
     }
 
 private:

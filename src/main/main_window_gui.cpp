@@ -19,6 +19,7 @@ constexpr float kGapBetweenCaptures = 6;
 constexpr float kGapAfterCaptures = 12;
 const ImVec2 kOpenButtonsRow{192, 20};
 constexpr float kProductNameSize = 27;
+constexpr float kLogoSide = 30;  // the kit paints the logo this tall
 // While a recording runs its clock is redrawn at least this often.
 constexpr std::chrono::milliseconds kClockRepaint{250};
 
@@ -36,6 +37,11 @@ void centre_next(float width) {
 
 float button_width(const char* label) {
     return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+// Puts the next item exactly `gap` points below the last one.
+void gap_below_last_item(float gap) {
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, ImGui::GetItemRectMax().y + gap));
 }
 
 bool centred_button(const char* label) {
@@ -75,27 +81,33 @@ void draw_main_window(AppState& state, AppEnv& env, ViewportFrame& frame) {
                                     state.pending_capture.has_value())) {
         return;
     }
-    apply_app_style();
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kFrameMargin, kFrameMargin));
     const bool open = ImGui::Begin("##main-window", nullptr, kPanelFlags);
     ImGui::PopStyleVar();
-    if (open) draw_capture_panel(state, env);
+    if (open) {
+        // Inside the window, so the style paints its background into it; over the whole
+        // window, not only the clip rectangle the padding narrows.
+        ImGui::PushClipRect(ImVec2(0, 0), io.DisplaySize, false);
+        apply_app_style();
+        ImGui::PopClipRect();
+        draw_capture_panel(state, env);
+    }
     ImGui::End();
 }
 
 void draw_capture_panel(AppState& state, AppEnv& env) {
     centre_next(kLogoRow.x);
     draw_logo_row();
-    ImGui::Dummy(ImVec2(0, kGapAfterLogo - ImGui::GetStyle().ItemSpacing.y * 2));
+    gap_below_last_item(kGapAfterLogo);
 
     const std::optional<RecordingView> recording = recording_view(state, std::chrono::steady_clock::now());
     if (capture_button(screenshot_button_view(recording.has_value()), "screenshot")) {
         dispatch_command(state, command(AppCommandTag::CaptureScreenshot), env);
     }
-    ImGui::Dummy(ImVec2(0, kGapBetweenCaptures - ImGui::GetStyle().ItemSpacing.y * 2));
+    gap_below_last_item(kGapBetweenCaptures);
     if (capture_button(video_button_view(recording), "video")) {
         dispatch_command(state, command(AppCommandTag::CaptureVideo), env);
     }
@@ -103,31 +115,25 @@ void draw_capture_panel(AppState& state, AppEnv& env) {
     if (recording && recording->elapsed && !recording->stop_requested) {
         env.gui.repaint_handle().repaint_after(kClockRepaint);
     }
-    ImGui::Dummy(ImVec2(0, kGapAfterCaptures - ImGui::GetStyle().ItemSpacing.y * 2));
+    gap_below_last_item(kGapAfterCaptures);
 
     show_main_window_footer(state, env);
 }
 
 void draw_logo_row() {
+    // Items left to right, centred vertically in a row of fixed size.
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    ImGui::BeginGroup();
-    ImGui::Dummy(kLogoRow);
-    ImGui::EndGroup();
-    // Items laid out left to right, centred vertically in the row.
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::BeginGroup();
-    const float logo_top = origin.y + (kLogoRow.y - 30) * 0.5f;
-    ImGui::SetCursorScreenPos(ImVec2(origin.x, logo_top));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + (kLogoRow.y - kLogoSide) * 0.5f));
     paint_app_logo();
+    const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
     ImFont* font = kit_fonts().title ? kit_fonts().title : ImGui::GetFont();
     const char* name = "Zelmot";
     const ImVec2 size = font->CalcTextSizeA(kProductNameSize, FLT_MAX, 0, name);
-    const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
     const Color32 ink = window_look().dark ? look::kStrongTextDark : look::kStrongTextLight;
     ImGui::GetWindowDrawList()->AddText(font, kProductNameSize, ImVec2(x, origin.y + (kLogoRow.y - size.y) * 0.5f),
                                         to_u32(ink), name);
-    ImGui::EndGroup();
-    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kLogoRow.y + ImGui::GetStyle().ItemSpacing.y));
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(kLogoRow);
 }
 
 void show_main_window_footer(AppState& state, AppEnv& env) {

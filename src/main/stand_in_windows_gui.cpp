@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include "chrome/gui_textures.h"
-#include "main/main_window_view.h"
 
 namespace zelmot {
 
@@ -91,63 +90,6 @@ void install_stand_in_windows() {
         }
         ImGui::End();
     };
-}
-
-void draw_stand_in_main_window(AppState& state, AppEnv& env, ViewportFrame& frame) {
-    if (!main_window_drawn(env.windows.is_visible(frame.native_window()), state.main_hidden_by_app,
-                           state.pending_capture.has_value())) {
-        return;
-    }
-    if (begin_full_window("##main")) {
-        ImGui::SetCursorPos(ImVec2(24, 24));
-        ImGui::BeginGroup();
-        ImGui::SetWindowFontScale(27.0f / 16.0f);
-        ImGui::TextUnformatted("Zelmot");
-        ImGui::SetWindowFontScale(1.0f);
-        ImGui::Dummy(ImVec2(0, 16));
-        const float width = ImGui::GetIO().DisplaySize.x - 48;
-        const CaptureButtonView shot = screenshot_button_view(state.recording != nullptr);
-        std::optional<RecordingView> recording;
-        if (state.recording) {
-            RecordingView view;
-            view.stop_requested = state.recording->stop_requested();
-            if (auto start = state.recording->start_time()) view.elapsed = std::chrono::steady_clock::now() - *start;
-            recording = view;
-        }
-        const CaptureButtonView video = video_button_view(recording);
-        ImGui::BeginDisabled(!shot.enabled);
-        if (ImGui::Button(shot.text.c_str(), ImVec2(width, 48))) {
-            dispatch_command(state, command(AppCommandTag::CaptureScreenshot), env);
-        }
-        ImGui::EndDisabled();
-        ImGui::Dummy(ImVec2(0, 6));
-        if (ImGui::Button(video.text.c_str(), ImVec2(width, 48))) {
-            dispatch_command(state, command(AppCommandTag::CaptureVideo), env);
-        }
-        ImGui::Dummy(ImVec2(0, 12));
-        if (!state.status.empty()) ImGui::TextWrapped("%s", state.status.c_str());
-        ImGui::BeginDisabled(state.open_file_rx.has_value());
-        if (ImGui::Button("Открыть файл")) {
-            auto [tx, rx] = make_channel<OpenFileOutcome>();
-            state.open_file_rx = std::move(rx);
-            env.tasks.start_open_file(std::move(tx), state.settings.screenshot_dir, env.gui.repaint_handle(),
-                                      state.last_recording.has_value());
-        }
-        ImGui::EndDisabled();
-        if (state.last_recording) {
-            ImGui::SameLine();
-            if (ImGui::Button("Открыть запись")) {
-                if (auto opened = env.services.open_with_shell(*state.last_recording); !opened) {
-                    state.status = opened.error();
-                }
-            }
-        }
-        if (ImGui::Button("Настройки")) open_preferences_window(state, env);
-        if (ImGui::Button("О программе")) open_about_window(state, env);
-        ImGui::EndGroup();
-        if (state.recording && state.recording->start_time()) env.gui.repaint_handle().repaint_after(std::chrono::milliseconds(500));
-    }
-    ImGui::End();
 }
 
 }  // namespace zelmot

@@ -1,5 +1,5 @@
-// Plain bodies for the windows whose real bodies are built elsewhere (main window, editor,
-// text recognition, about, preferences): each can be closed the way its window closes, so
+// Plain bodies for the windows whose real bodies are built elsewhere (editor, text
+// recognition, about, preferences): each can be closed the way its window closes, so
 // the application's flows work end to end.
 #pragma once
 
@@ -8,6 +8,5 @@
 namespace zelmot {
 
 void install_stand_in_windows();
-void draw_stand_in_main_window(AppState& state, AppEnv& env, ViewportFrame& frame);
 
 }  // namespace zelmot
