@@ -439,7 +439,11 @@ public:
                 if (msg.message == kWakeMessage && msg.hwnd == nullptr) continue;
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
+                // ImGui reads button states once a frame: a press and its release in the
+                // same frame would be lost, so each button change gets a frame of its own.
+                if (button_changed_) break;
             }
+            button_changed_ = false;
             if (quit_) break;
             const auto now = Clock::now();
             {
@@ -883,6 +887,7 @@ private:
                 if (!ImGui::IsAnyMouseDown() && GetCapture() == nullptr) SetCapture(window.hwnd);
                 io->MouseDown[button] = true;
             }
+            button_changed_ = true;
             wants_frame();
             return 0;
         }
@@ -892,6 +897,7 @@ private:
                 io->MouseDown[button] = false;
                 if (!ImGui::IsAnyMouseDown() && GetCapture() == window.hwnd) ReleaseCapture();
             }
+            button_changed_ = true;
             wants_frame();
             return 0;
         }
@@ -905,7 +911,10 @@ private:
             return 0;
         case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_KEYUP: case WM_SYSKEYUP: {
             const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
-            if (io && wparam < 512) io->KeysDown[wparam] = down;
+            if (io && wparam < 512) {
+                if (io->KeysDown[wparam] != down) button_changed_ = true;
+                io->KeysDown[wparam] = down;
+            }
             wants_frame();
             if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) break;  // Alt+F4 and the system menu
             return 0;
@@ -1000,6 +1009,7 @@ private:
     std::optional<Clock::time_point> last_frame_;
     ThemeChoice theme_ = ThemeChoice::FollowSystem;
     bool frame_wanted_ = false;
+    bool button_changed_ = false;
     bool close_cancelled_ = false;
     bool quit_ = false;
 };
