@@ -172,8 +172,9 @@ void draw_text_annotation(RgbaBitmap& bitmap, const Annotation& an, const Frame&
     const float s = float(2 * f.w + 14);
     const std::vector<std::string_view> lines = text_lines(an.text);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const int32_t y = f.b + truncate_to_int(float(i) * s * kLineSpacing);
-        draw_text(bitmap, *font, f.a, y, s, lines[i], f.color);
+        const int64_t y = int64_t(f.b) + truncate_to_int(float(i) * s * kLineSpacing);
+        if (y >= bitmap.height) break;  // every further line lies lower still
+        draw_text(bitmap, *font, f.a, int32_t(y), s, lines[i], f.color);
     }
 }
 

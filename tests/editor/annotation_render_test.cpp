@@ -388,6 +388,9 @@ TEST(Rendering, BadInputStaysInsideTheBitmap) {
         an.points = {{far, -far}};
         cases.push_back(an);
     }
+    Annotation tall = make(Tool::Text, {{3, 3}}, 4000000000u);
+    tall.text = std::string(1000000, '\n') + "x";  // lines far below any bitmap
+    cases.push_back(tall);
     const FontPtr font = test::test_font();
     for (const Annotation& an : cases) {
         RgbaBitmap small(9, 7, kWhite);
