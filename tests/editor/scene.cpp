@@ -21,9 +21,9 @@ namespace {
 
 using nlohmann::json;
 
-RgbaBitmap background(const json& spec, int32_t w, int32_t h) {
+RgbaBitmap background(const json& description, int32_t w, int32_t h) {
     RgbaBitmap image(w, h, {255, 255, 255, 255});
-    const std::string kind = spec.is_string() ? spec.get<std::string>() : "";
+    const std::string kind = description.is_string() ? description.get<std::string>() : "";
     for (int32_t y = 0; y < image.height; ++y) {
         for (int32_t x = 0; x < image.width; ++x) {
             if (kind == "gradient") {
