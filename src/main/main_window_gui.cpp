@@ -24,8 +24,7 @@ constexpr float kLogoSide = 30;  // the kit paints the logo this tall
 constexpr std::chrono::milliseconds kClockRepaint{250};
 
 constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
-                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground;
 
 ImU32 to_u32(Color32 c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
@@ -85,8 +84,10 @@ void draw_main_window(AppState& state, AppEnv& env, ViewportFrame& frame) {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kFrameMargin, kFrameMargin));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     const bool open = ImGui::Begin("##main-window", nullptr, kPanelFlags);
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(3);
     if (open) {
         // Inside the window, so the style paints its background into it; over the whole
         // window, not only the clip rectangle the padding narrows.

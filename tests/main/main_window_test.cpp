@@ -1,0 +1,136 @@
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <gtest/gtest.h>
+
+#include "app_fakes.h"
+#include "headless_gui.h"
+#include "main/main_window_gui.h"
+#include "main/platform.h"
+
+namespace zelmot {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AppBed;
+using test::FrameInput;
+using test::HeadlessTextures;
+using test::HeadlessWindow;
+
+struct RootFrame final : ViewportFrame {
+    bool close_requested() const override { return false; }
+    NativeWindow native_window() const override { return test::kRoot; }
+    float pixels_per_point() const override { return 1.0f; }
+};
+
+// The window's size at start-up, and where the layout puts the capture buttons: below the
+// margin (24), the logo row (36) and its gap (16), 46 high, 6 apart.
+constexpr int kWidth = 410, kHeight = 350;
+const ImVec2 kScreenshotButton{kWidth / 2.0f, 24 + 36 + 16 + 23};
+const ImVec2 kVideoButton{kWidth / 2.0f, 24 + 36 + 16 + 46 + 6 + 23};
+// With an empty status the footer starts 12 below the video button with "Открыть файл".
+const ImVec2 kOpenFileButton{kWidth / 2.0f, 24 + 36 + 16 + 46 + 6 + 46 + 12 + 8};
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow() {
+        bed.create();
+        bed.state->status.clear();
+    }
+
+    void frame(HeadlessWindow& window, FrameInput input = {}) {
+        window.frame([&] { draw_main_window(*bed.state, bed.env, root); }, input);
+    }
+    // Press and release over a point, one frame each, as a user's click arrives.
+    void click(HeadlessWindow& window, ImVec2 at) {
+        frame(window, {at, false});
+        frame(window, {at, true});
+        frame(window, {at, false});
+    }
+    bool drawn(HeadlessWindow& window) {
+        ImGui::SetCurrentContext(window.context());
+        ImGuiWindow* w = ImGui::FindWindowByName("##main-window");
+        return w && w->Active;
+    }
+
+    HeadlessTextures textures;
+    AppBed bed;
+    RootFrame root;
+};
+
+TEST_F(MainWindow, ScreenshotButtonDispatchesAndTheWindowHidesDuringTheCapture) {
+    HeadlessWindow window(textures, kWidth, kHeight, true);
+    frame(window);
+    ASSERT_TRUE(drawn(window));
+    click(window, kScreenshotButton);
+    ASSERT_EQ(bed.tasks.selections.size(), 1u);
+    EXPECT_TRUE(bed.state->pending_capture.has_value());
+    frame(window);
+    EXPECT_FALSE(drawn(window)) << "nothing is drawn while a capture is pending";
+}
+
+TEST_F(MainWindow, NothingIsDrawnWhileHiddenByTheApplicationOrTheSystem) {
+    HeadlessWindow window(textures, kWidth, kHeight, false);
+    bed.state->main_hidden_by_app = true;
+    frame(window);
+    EXPECT_FALSE(drawn(window));
+    bed.state->main_hidden_by_app = false;
+    bed.windows.visible[test::kRoot] = false;
+    frame(window);
+    EXPECT_FALSE(drawn(window));
+}
+
+TEST_F(MainWindow, DuringARecordingScreenshotIsDisabledAndVideoStopsIt) {
+    HeadlessWindow window(textures, kWidth, kHeight, true);
+    auto recording = std::make_unique<test::FakeRecording>();
+    test::FakeRecording* handle = recording.get();
+    handle->started = std::chrono::steady_clock::now() - 65s;
+    bed.state->recording = std::move(recording);
+
+    click(window, kScreenshotButton);
+    EXPECT_TRUE(bed.tasks.selections.empty()) << "the screenshot button is disabled";
+    EXPECT_TRUE(bed.gui.repaints->has(kRootViewportId, 250ms)) << "the clock keeps counting";
+    click(window, kVideoButton);
+    EXPECT_TRUE(handle->stop_requested());
+    EXPECT_EQ(bed.state->status, "Сохранение записи…");
+}
+
+TEST_F(MainWindow, OpenFileIsDisabledWhileItsDialogRuns) {
+    HeadlessWindow window(textures, kWidth, kHeight, false);
+    click(window, kOpenFileButton);
+    ASSERT_EQ(bed.tasks.open_files.size(), 1u);
+    EXPECT_TRUE(bed.state->open_file_rx.has_value());
+    click(window, kOpenFileButton);
+    EXPECT_EQ(bed.tasks.open_files.size(), 1u);
+    bed.state->open_file_rx.reset();  // the dialog reported
+    click(window, kOpenFileButton);
+    EXPECT_EQ(bed.tasks.open_files.size(), 2u);
+}
+
+// Pictures of the window for people to judge, when a folder is named.
+TEST_F(MainWindow, PicturesOfTheLooks) {
+    const auto dir = env_path("ZELMOT_SHOTS");
+    if (!dir) GTEST_SKIP() << "set ZELMOT_SHOTS to a folder to write the pictures";
+    for (bool dark : {false, true}) {
+        for (bool recording : {false, true}) {
+            HeadlessWindow window(textures, kWidth, kHeight, dark);
+            bed.state->status = recording ? "Запись идёт" : "Готов к работе";
+            if (recording) {
+                auto handle = std::make_unique<test::FakeRecording>();
+                handle->started = std::chrono::steady_clock::now() - 65s;
+                bed.state->recording = std::move(handle);
+                bed.state->last_recording = "C:/Users/me/Desktop/Запись-1.mp4";
+            }
+            for (int i = 0; i < 3; ++i) frame(window);
+            const std::string name = std::string("main-window-") + (dark ? "dark" : "light") +
+                                     (recording ? "-recording" : "") + ".png";
+            EXPECT_TRUE(test::write_png_file((*dir / name).string(), window.render()));
+            bed.state->recording.reset();
+            bed.state->last_recording.reset();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zelmot
