@@ -1,32 +1,14 @@
 #include "main/image_codecs.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include <fmt/format.h>
 
 #include "main/platform.h"
+#include "main/png_writer.h"
 
-namespace {
-// stb's PNG writer deflates through zlib.
-unsigned char* zelmot_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality) {
-    uLongf capacity = compressBound(uLong(data_len));
-    auto* out = static_cast<unsigned char*>(std::malloc(capacity));
-    if (!out) return nullptr;
-    int level = quality < 0 ? Z_DEFAULT_COMPRESSION : std::min(quality, 9);
-    if (compress2(out, &capacity, data, uLong(data_len), level) != Z_OK) {
-        std::free(out);
-        return nullptr;
-    }
-    *out_len = int(capacity);
-    return out;
-}
-}  // namespace
 
-#define STBIW_ZLIB_COMPRESS zelmot_zlib_compress
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
@@ -255,15 +237,7 @@ std::expected<RgbaBitmap, std::string> read_image_file(const std::filesystem::pa
     return decode_image(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), *format, limits);
 }
 
-std::expected<std::vector<uint8_t>, std::string> encode_png(const RgbaBitmap& image) {
-    if (auto ok = check_encodable(image); !ok) return std::unexpected(ok.error());
-    ByteSink sink;
-    if (!stbi_write_png_to_func(&ByteSink::write, &sink, image.width, image.height, 4, image.pixels.data(),
-                                int(image.stride()))) {
-        return std::unexpected("не удалось закодировать PNG");
-    }
-    return std::move(sink.bytes);
-}
+std::expected<std::vector<uint8_t>, std::string> encode_png(const RgbaBitmap& image) { return write_png(image); }
 
 std::expected<std::vector<uint8_t>, std::string> encode_jpeg(const RgbaBitmap& image, int quality) {
     if (auto ok = check_encodable(image); !ok) return std::unexpected(ok.error());

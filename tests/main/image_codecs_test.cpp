@@ -4,6 +4,7 @@
 
 #include "main/image_codecs.h"
 #include "main/opened_file.h"
+#include "main/png_writer.h"
 #include "test_support.h"
 
 namespace zelmot {
@@ -34,6 +35,30 @@ TEST(ImageCodecs, LosslessFormatsRoundTrip) {
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->width, 37);
     EXPECT_EQ(back->height, 21);
+}
+
+TEST(PngWriter, StripsAndThreadsGiveTheSamePixels) {
+    RgbaBitmap opaque = pattern(37, 21);
+    for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
+    {
+        const RgbaBitmap* image = &opaque;
+        for (PngWriteOptions options : {PngWriteOptions{6, 1, 1}, PngWriteOptions{6, 7, 3}, PngWriteOptions{1, 96, 8}}) {
+            auto png = write_png(*image, options);
+            ASSERT_TRUE(png);
+            EXPECT_EQ((*png)[25], 2);  // opaque: RGB
+            auto back = decode_image(view(*png), ImageFormat::Png);
+            ASSERT_TRUE(back) << back.error();
+            EXPECT_EQ(*back, *image) << options.strip_rows << " " << options.threads;
+        }
+    }
+    const RgbaBitmap translucent = pattern(5, 300);
+    auto png = write_png(translucent, PngWriteOptions{9, 4, 4});
+    ASSERT_TRUE(png);
+    EXPECT_EQ((*png)[25], 6);  // with alpha: RGBA
+    auto back = decode_image(view(*png), ImageFormat::Png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, translucent);
+    EXPECT_FALSE(write_png(RgbaBitmap{}));
 }
 
 TEST(ImageCodecs, FormatFollowsTheExtension) {
