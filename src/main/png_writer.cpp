@@ -23,7 +23,7 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* dat
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data, data + size);
     uLong crc = crc32(0, out.data() + type_at, uInt(4));
-    crc = crc32_z(crc, data, size);
+    if (size > 0) crc = crc32_z(crc, data, size);  // a null buffer would reset the sum
     put_be32(out, uint32_t(crc));
 }
 

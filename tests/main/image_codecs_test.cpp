@@ -37,6 +37,24 @@ TEST(ImageCodecs, LosslessFormatsRoundTrip) {
     EXPECT_EQ(back->height, 21);
 }
 
+uint32_t crc(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+    return uint32_t(crc32(0, bytes.data() + from, uInt(to - from)));
+}
+
+// Every chunk's CRC matches (decoders differ in whether they check it).
+void expect_valid_chunks(const std::vector<uint8_t>& png) {
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t n = (uint32_t(png[at]) << 24) | (uint32_t(png[at + 1]) << 16) | (uint32_t(png[at + 2]) << 8) | png[at + 3];
+        ASSERT_LE(at + 12 + n, png.size());
+        const uint32_t stored = (uint32_t(png[at + 8 + n]) << 24) | (uint32_t(png[at + 9 + n]) << 16) |
+                                (uint32_t(png[at + 10 + n]) << 8) | png[at + 11 + n];
+        EXPECT_EQ(crc(png, at + 4, at + 8 + n), stored) << std::string(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8));
+        at += 12 + n;
+    }
+    EXPECT_EQ(at, png.size());
+}
+
 TEST(PngWriter, StripsAndThreadsGiveTheSamePixels) {
     RgbaBitmap opaque = pattern(37, 21);
     for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
@@ -46,6 +64,7 @@ TEST(PngWriter, StripsAndThreadsGiveTheSamePixels) {
             auto png = write_png(*image, options);
             ASSERT_TRUE(png);
             EXPECT_EQ((*png)[25], 2);  // opaque: RGB
+            expect_valid_chunks(*png);
             auto back = decode_image(view(*png), ImageFormat::Png);
             ASSERT_TRUE(back) << back.error();
             EXPECT_EQ(*back, *image) << options.strip_rows << " " << options.threads;
@@ -89,9 +108,6 @@ TEST(ImageCodecs, ContentMustMatchTheExtension) {
     EXPECT_FALSE(read_image_file(dir.path() / "missing.png"));
 }
 
-uint32_t crc(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
-    return uint32_t(crc32(0, bytes.data() + from, uInt(to - from)));
-}
 
 void put_be32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (24 - 8 * i));
