@@ -63,10 +63,13 @@ struct NotifyAreaIcon::Impl {
         return nid;
     }
 
+    // A refused add never clears `added`: TaskbarCreated also arrives while the shell still
+    // holds the icon (a display change), and the icon must still be removed at the end.
     bool add() {
         NOTIFYICONDATAW nid = data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
-        added = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
-        return added;
+        const bool ok = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
+        added = added || ok;
+        return ok;
     }
 };
 

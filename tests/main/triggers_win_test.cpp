@@ -7,6 +7,7 @@
 
 #include "main/app_triggers_win.h"
 #include "main/hotkey.h"
+#include "main/tray_icon_win.h"
 
 namespace zelmot {
 namespace {
@@ -152,6 +153,46 @@ TEST(SystemHotkeys, EachOfferedCombinationSendsOneScreenshotUnlessACaptureIsBusy
         registry->unregister(*hotkey);
     }
     install_system_hotkey_handler(CommandSender(), SharedFlag(), RepaintHandle());
+}
+
+TrayIconImage stock_icon() { return TrayIconImage(CopyIcon(LoadIconW(nullptr, IDI_APPLICATION))); }
+
+TEST(NotifyTrayIcon, ShellCallbacksBecomeCommandsAndAShellRestartKeepsTheIcon) {
+    auto icon = NotifyAreaIcon::create(stock_icon(), "Zelmot");
+    if (!icon) GTEST_SKIP() << "no notification area in this session";
+    auto [tx, rx] = make_channel<AppCommand>();
+    SharedFlag tray_click(false);
+    install_notify_tray_handler(tx, RepaintHandle(), tray_click);
+    HWND window = FindWindowW(L"ZelmotTrayIconWindow", nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetCursorPos(300, 200));
+    constexpr UINT kCallback = WM_APP + 1;  // the icon's callback message
+    struct Case {
+        UINT mouse_message;
+        bool tray_click_captures;
+        std::optional<AppCommand> expected;
+    };
+    const Case cases[] = {
+        {WM_RBUTTONDOWN, false, std::nullopt},
+        {WM_RBUTTONUP, false, show_tray_menu_command(300, 200)},
+        {WM_LBUTTONDOWN, false, std::nullopt},
+        {WM_LBUTTONUP, false, command(AppCommandTag::Show)},
+        {WM_LBUTTONUP, true, command(AppCommandTag::CaptureScreenshot)},
+        {WM_LBUTTONDBLCLK, true, std::nullopt},
+        {WM_MBUTTONUP, false, std::nullopt},
+        {WM_MOUSEMOVE, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << c.mouse_message);
+        tray_click.set(c.tray_click_captures);
+        SendMessageW(window, kCallback, 1, LPARAM(c.mouse_message));
+        auto got = rx.try_recv();
+        EXPECT_EQ(got.has_value() ? std::optional<AppCommand>(*got.value) : std::nullopt, c.expected);
+    }
+    // The shell came back: the icon is added again and can still change its image.
+    SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(icon->set_image(stock_icon()));
+    install_notify_tray_handler(CommandSender(), RepaintHandle(), SharedFlag());
 }
 
 }  // namespace
