@@ -195,5 +195,43 @@ TEST(NotifyTrayIcon, ShellCallbacksBecomeCommandsAndAShellRestartKeepsTheIcon) {
     install_notify_tray_handler(CommandSender(), RepaintHandle(), SharedFlag());
 }
 
+void mouse_buttons(std::initializer_list<DWORD> flags) {
+    std::vector<INPUT> inputs;
+    for (DWORD f : flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = f;
+        inputs.push_back(in);
+    }
+    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+std::optional<AppCommand> wait_for_command(CommandReceiver& rx) {
+    auto got = rx.recv_timeout(5s);
+    if (!got.has_value()) return std::nullopt;
+    return *got.value;
+}
+
+TEST(MouseChordThread, RightPressedWhileLeftIsHeldSendsOneScreenshot) {
+    auto [tx, rx] = make_channel<AppCommand>();
+    SharedFlag stop(false), enabled(true), busy(false);
+    std::thread chord = start_mouse_chord_thread(tx, stop, enabled, busy, RepaintHandle());
+    tx.reset();
+    std::this_thread::sleep_for(300ms);  // the thread sees both buttons up first
+    mouse_buttons({MOUSEEVENTF_LEFTDOWN});
+    std::this_thread::sleep_for(100ms);
+    mouse_buttons({MOUSEEVENTF_RIGHTDOWN});
+    EXPECT_EQ(wait_for_command(rx), command(AppCommandTag::CaptureScreenshot));
+    // Clicking right again while left stays down is not a new chord.
+    mouse_buttons({MOUSEEVENTF_RIGHTUP});
+    std::this_thread::sleep_for(100ms);
+    mouse_buttons({MOUSEEVENTF_RIGHTDOWN});
+    std::this_thread::sleep_for(200ms);
+    mouse_buttons({MOUSEEVENTF_RIGHTUP, MOUSEEVENTF_LEFTUP});
+    stop.set(true);
+    chord.join();
+    EXPECT_FALSE(rx.try_recv().has_value());
+}
+
 }  // namespace
 }  // namespace zelmot
