@@ -141,7 +141,12 @@ void open_loaded_file(AppState& state, AppEnv& env, OpenedFile file) {
         return;
     }
     auto& image = std::get<OpenedImage>(file);
-    open_editor_with_document(state, env, env.services.documents().from_file(std::move(image.image)));
+    auto document = env.services.documents().from_file(std::move(image.image));
+    if (!document) {
+        state.status = document.error();
+        return;
+    }
+    open_editor_with_document(state, env, std::move(*document));
 }
 
 void open_editor_with_document(AppState& state, AppEnv& env, DocumentPtr document) {

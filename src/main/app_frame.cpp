@@ -241,8 +241,13 @@ void start_recording_from(AppState& state, AppEnv& env, PendingCapture& pending,
 void open_screenshot(AppState& state, AppEnv& env, PendingCapture& pending, CaptureSelected& selected) {
     const ScreenRect relative{selected.area.x - pending.area.x, selected.area.y - pending.area.y,
                               selected.area.width, selected.area.height};
-    open_editor_with_document(state, env,
-                              env.services.documents().from_capture(std::move(selected.image), relative, pending.area));
+    auto document = env.services.documents().from_capture(std::move(selected.image), relative, pending.area);
+    if (!document) {
+        state.status = document.error();
+        show_main_window(state, env);
+        return;
+    }
+    open_editor_with_document(state, env, std::move(*document));
     {
         std::lock_guard lock(state.editor->mutex);
         state.editor->state.presented_tx = pending.presented_tx;

@@ -138,9 +138,11 @@ public:
 class DocumentOps {
 public:
     virtual ~DocumentOps() = default;
-    // `selection` relative to the capture area's top-left corner.
-    virtual DocumentPtr from_capture(RgbaBitmap image, ScreenRect selection, ScreenRect area) = 0;
-    virtual DocumentPtr from_file(RgbaBitmap image) = 0;
+    // `selection` relative to the capture area's top-left corner. An error when nothing of
+    // the image is left.
+    virtual std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, ScreenRect selection,
+                                                                 ScreenRect area) = 0;
+    virtual std::expected<DocumentPtr, std::string> from_file(RgbaBitmap image) = 0;
     // Line width, colour, tool and arrow style.
     virtual void apply_settings(EditorDocument& document, const Settings& settings) = 0;
     virtual std::optional<ScreenRect> capture_area(const EditorDocument& document) const = 0;

@@ -8,6 +8,7 @@
 #include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
 #include "main/app_triggers_win.h"
+#include "main/editor_document_ops.h"
 #include "main/native_ops_win.h"
 #include "main/platform.h"
 #include "settings/settings_file.h"
@@ -87,41 +88,6 @@ public:
     }
 };
 
-// Until the editor's document lands: a document is its image and where it came from.
-struct StandInDocument {
-    RgbaBitmap image;
-    std::optional<ScreenRect> capture_area;
-};
-
-class StandInDocuments final : public DocumentOps {
-public:
-    DocumentPtr from_capture(RgbaBitmap image, ScreenRect selection, ScreenRect area) override {
-        auto doc = std::make_shared<StandInDocument>();
-        doc->image = sub_image(image, selection.x, selection.y, selection.width, selection.height);
-        doc->capture_area = area;
-        return wrap(std::move(doc));
-    }
-    DocumentPtr from_file(RgbaBitmap image) override {
-        auto doc = std::make_shared<StandInDocument>();
-        doc->image = std::move(image);
-        return wrap(std::move(doc));
-    }
-    void apply_settings(EditorDocument&, const Settings&) override {}
-    std::optional<ScreenRect> capture_area(const EditorDocument& document) const override {
-        return unwrap(document).capture_area;
-    }
-    RgbaBitmap rendered_image(const EditorDocument& document) const override { return unwrap(document).image; }
-
-private:
-    static DocumentPtr wrap(std::shared_ptr<StandInDocument> doc) {
-        auto* raw = reinterpret_cast<EditorDocument*>(doc.get());
-        return DocumentPtr(std::move(doc), raw);
-    }
-    static const StandInDocument& unwrap(const EditorDocument& document) {
-        return *reinterpret_cast<const StandInDocument*>(&document);
-    }
-};
-
 class AppServicesWin final : public AppServices {
 public:
     std::unique_ptr<TrayIcon> create_tray_icon(bool monochrome) override { return create_notify_tray_icon(monochrome); }
@@ -164,7 +130,7 @@ public:
     DocumentOps& documents() override { return documents_; }
 
 private:
-    StandInDocuments documents_;
+    EditorDocumentOps documents_;
 };
 
 }  // namespace

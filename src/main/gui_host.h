@@ -40,6 +40,8 @@ public:
     virtual NativeWindow native_window() const = 0;
     // The window's pixels per point (its monitor's DPI scale).
     virtual float pixels_per_point() const = 0;
+    // Gives the window the keyboard focus.
+    virtual void request_focus() {}
 };
 
 using ViewportCallback = std::function<void(ViewportFrame&)>;

@@ -363,6 +363,14 @@ struct HostWindow : ViewportFrame {
     bool close_requested() const override { return close_request; }
     NativeWindow native_window() const override { return hwnd; }
     float pixels_per_point() const override { return float(dpi) / 96.0f; }
+    void request_focus() override {
+        if (!hwnd) return;
+        // Activating, not just raising, is what gives a frameless popup the keyboard.
+        ShowWindow(hwnd, SW_SHOW);
+        BringWindowToTop(hwnd);
+        SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
+    }
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "chrome/gui_textures.h"
+#include "editor/editor_document.h"
 
 namespace zelmot {
 
@@ -50,11 +53,23 @@ void install_stand_in_windows() {
             forget_editor_texture();
             return;
         }
-        shared.just_opened = false;
+        if (std::exchange(shared.just_opened, false)) frame.request_focus();
         shared.presented_tx.reset();  // nobody waits for the composed window yet
         if (begin_full_window("##editor")) {
-            if (g_editor_texture.document != shared.document.get()) forget_editor_texture();
-            ImGui::TextUnformatted("Zelmot — редактор");
+            const EditorDocument* document = shared.document.get();
+            if (g_editor_texture.document != document) forget_editor_texture();
+            TextureService* service = gui_texture_service();
+            if (document && !g_editor_texture.texture && service) {
+                g_editor_texture = {document, service->create_texture(document->rendered), document->rendered.width,
+                                    document->rendered.height};
+            }
+            if (g_editor_texture.texture && g_editor_texture.width > 0 && g_editor_texture.height > 0) {
+                // The image fitted into the window, in the image's proportions.
+                const ImVec2 area = ImGui::GetContentRegionAvail();
+                const float scale = std::min(area.x / float(g_editor_texture.width), area.y / float(g_editor_texture.height));
+                ImGui::Image(g_editor_texture.texture,
+                             ImVec2(float(g_editor_texture.width) * scale, float(g_editor_texture.height) * scale));
+            }
             if (!shared.status.empty()) ImGui::TextUnformatted(shared.status.c_str());
         }
         ImGui::End();

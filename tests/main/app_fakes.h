@@ -165,10 +165,12 @@ struct FakeDocuments final : DocumentOps {
         auto* raw = reinterpret_cast<EditorDocument*>(doc.get());
         return DocumentPtr(std::move(doc), raw);
     }
-    DocumentPtr from_capture(RgbaBitmap image, ScreenRect selection, ScreenRect area) override {
+    std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, ScreenRect selection,
+                                                         ScreenRect area) override {
+        if (selection.width <= 0) return std::unexpected("пустое выделение");
         return wrap(std::make_shared<FakeDoc>(FakeDoc{std::move(image), selection, area, {}}));
     }
-    DocumentPtr from_file(RgbaBitmap image) override {
+    std::expected<DocumentPtr, std::string> from_file(RgbaBitmap image) override {
         return wrap(std::make_shared<FakeDoc>(FakeDoc{std::move(image), {}, std::nullopt, {}}));
     }
     void apply_settings(EditorDocument& d, const Settings& s) override {

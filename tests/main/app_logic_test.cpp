@@ -334,6 +334,15 @@ TEST(CaptureOutcome, InterruptedFailedAndCancelled) {
         bed.answer(CaptureFailed{"Захват экрана не удался"});
         EXPECT_EQ(bed.state->status, "Захват экрана не удался");
     }
+    {
+        // A selection the editor cannot make a document of is reported, not opened.
+        CaptureBed bed;
+        bed.start(CaptureMode::Screenshot);
+        bed.answer(CaptureSelected{{0, 0, 0, 10}, RgbaBitmap(8, 8)});
+        EXPECT_EQ(bed.state->status, "пустое выделение");
+        EXPECT_FALSE(has_document(*bed.state));
+        EXPECT_TRUE(bed.windows.is_visible(kRoot));
+    }
     // A cancelled selection brings the main window back only when it had been visible.
     for (bool visible : {true, false}) {
         CaptureBed bed;
