@@ -88,7 +88,13 @@ WindowFacts read_window_facts(HWND window) {
 // EnumWindows callback, topmost first; always goes on.
 BOOL CALLBACK collect_window_rect(HWND window, LPARAM param) {
     auto* state = reinterpret_cast<SelectionState*>(param);
-    if (auto rect = candidate_window_rect(read_window_facts(window), state->area)) state->model.windows.push_back(*rect);
+    try {
+        if (auto rect = candidate_window_rect(read_window_facts(window), state->area)) {
+            state->model.windows.push_back(*rect);
+        }
+    } catch (...) {
+        // A window that cannot be listed is just not offered; nothing may escape into the system.
+    }
     return TRUE;
 }
 
@@ -187,6 +193,39 @@ std::optional<SelectionInput> mouse_input(UINT message) {
     default: return std::nullopt;
     }
 }
+
+LRESULT handle_with_state(HWND window, SelectionState& state, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        paint_overlay(window, state);
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        respond(window,
+                handle_selection_input(state.model, *mouse_input(message), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)));
+        return 0;
+    case WM_KEYDOWN:
+        if (wparam != VK_ESCAPE) break;
+        respond(window, handle_selection_input(state.model, SelectionInput::Escape));
+        return 0;
+    case WM_RBUTTONUP:
+        respond(window, handle_selection_input(state.model, SelectionInput::RightUp));
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
 
 // ---------------------------------------------------------------------------------------
 // [thread]
@@ -309,35 +348,12 @@ LRESULT CALLBACK handle_selection_message(HWND window, UINT message, WPARAM wpar
     }
     SelectionState* state = state_of(window);
     if (!state) return DefWindowProcW(window, message, wparam, lparam);
-    switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paint_overlay(window, *state);
-        return 0;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-        respond(window,
-                handle_selection_input(state->model, *mouse_input(message), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)));
-        return 0;
-    case WM_KEYDOWN:
-        if (wparam != VK_ESCAPE) break;
-        respond(window, handle_selection_input(state->model, SelectionInput::Escape));
-        return 0;
-    case WM_RBUTTONUP:
-        respond(window, handle_selection_input(state->model, SelectionInput::RightUp));
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        break;
-    default:
-        break;
+    try {
+        return handle_with_state(window, *state, message, wparam, lparam);
+    } catch (...) {
+        // Nothing may escape into the system's dispatch; the message is left undone.
+        return message == WM_PAINT ? DefWindowProcW(window, message, wparam, lparam) : 0;
     }
-    return DefWindowProcW(window, message, wparam, lparam);
 }
 
 void run_region_selection_thread(Sender<CaptureOutcome> outcome_tx, Receiver<EditorPresented> presented_rx,
