@@ -86,11 +86,18 @@ TEST(CaptureCommand, HotkeyOverlayAndDragReachTheEditor) {
     Program program(settings.path());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(wait_until([] { return FindWindowW(nullptr, L"Zelmot") != nullptr; })) << "no main window";
-    std::this_thread::sleep_for(1s);  // start-up registers the hotkey after the window
-
-    send({key(VK_MENU, false), key(VK_SNAPSHOT, false), key(VK_SNAPSHOT, true), key(VK_MENU, true)});
-    ASSERT_TRUE(wait_until([] { return visible_window(kSelectionWindowClass, nullptr); }))
-        << "the capture command did not start the overlay";
+    // Start-up registers the hotkey after the window: press until the overlay answers (a
+    // press while a capture is busy is ignored, so extra presses start nothing more).
+    bool overlay = false;
+    for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
+        send({key(VK_MENU, false), key(VK_SNAPSHOT, false), key(VK_SNAPSHOT, true), key(VK_MENU, true)});
+        const auto end = Clock::now() + 2s;
+        while (!overlay && Clock::now() < end) {
+            overlay = visible_window(kSelectionWindowClass, nullptr) != nullptr;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    ASSERT_TRUE(overlay) << "the capture command did not start the overlay";
 
     SetCursorPos(100, 100);
     std::this_thread::sleep_for(50ms);
