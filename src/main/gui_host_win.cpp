@@ -23,6 +23,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "chrome/gui_textures.h"
@@ -39,6 +40,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"ZelmotGuiWindow";
 constexpr float kBaseFontSize = 16.0f;  // points
 constexpr UINT kWakeMessage = WM_APP + 1;
+constexpr std::chrono::milliseconds kCaretBlink{500};
 
 using Clock = std::chrono::steady_clock;
 
@@ -463,7 +465,11 @@ public:
             }
             if (frame_wanted_) {
                 frame_wanted_ = false;
+                const bool follow_up = std::exchange(input_seen_, false);
                 run_frame(app);
+                // One more frame after input: ImGui shows some effects of input (opened
+                // popups, hover after a click) only a frame later.
+                if (follow_up) frame_wanted_ = true;
                 continue;
             }
             DWORD timeout = INFINITE;
@@ -764,7 +770,7 @@ private:
             return;
         }
         app.draw_root(*root_);
-        more |= end_window_frame(*root_);
+        end_window_frame(*root_);
         const bool root_closing = root_->close_request && !close_cancelled_;
         root_->close_request = false;
 
@@ -784,7 +790,7 @@ private:
             window->requested = true;
             begin_window_frame(*window, dt);
             request.callback(*window);
-            more |= end_window_frame(*window);
+            end_window_frame(*window);
             window->close_request = false;
         }
         std::vector<std::string> closing;
@@ -824,20 +830,18 @@ private:
         ImGui::NewFrame();
     }
 
-    // Renders and presents; true when the window wants another frame soon (pending input
-    // effects such as a release after a press).
-    bool end_window_frame(HostWindow& window) {
+    // Renders and presents (not while the window is hidden).
+    void end_window_frame(HostWindow& window) {
         ImGui::SetCurrentContext(window.imgui);
         ImGui::Render();
         window.cursor = ImGui::GetMouseCursor();
         const ImGuiIO& io = ImGui::GetIO();
-        bool more = false;
-        for (bool down : io.MouseDown) more |= down;
-        if (window.hidden || !IsWindowVisible(window.hwnd) || !window.target) return more;
+        // A text field's caret blinks.
+        if (io.WantTextInput) wake_->request_repaint(window.id, kCaretBlink);
+        if (window.hidden || !IsWindowVisible(window.hwnd) || !window.target) return;
         const float clear[4] = {0, 0, 0, 0};
         renderer_.render(ImGui::GetDrawData(), window.target.Get(), window.width, window.height, clear);
         window.swap_chain->Present(1, 0);
-        return more;
     }
 
     void release_pending_textures() {
@@ -869,7 +873,10 @@ private:
         if (window.imgui) ImGui::SetCurrentContext(window.imgui);
         ImGuiIO* io = window.imgui ? &ImGui::GetIO() : nullptr;
         const float scale = window.pixels_per_point();
-        auto wants_frame = [&] { frame_wanted_ = true; };
+        auto wants_frame = [&] {
+            frame_wanted_ = true;
+            input_seen_ = true;
+        };
 
         switch (msg) {
         case WM_MOUSEMOVE:
@@ -1018,6 +1025,7 @@ private:
     ThemeChoice theme_ = ThemeChoice::FollowSystem;
     bool frame_wanted_ = false;
     bool button_changed_ = false;
+    bool input_seen_ = false;
     bool close_cancelled_ = false;
     bool quit_ = false;
 };
