@@ -7,6 +7,7 @@
 #include "main/image_codecs.h"
 #include "main/native_ops_win.h"
 #include "main/text_encoding.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 
 namespace zelmot {
@@ -66,6 +67,10 @@ struct WindowsBed {
 TEST(AppOnWindows, CommandLineImageOpensAndAMissingOneIsReported) {
     test::TempDir dir;
     test::ScopedEnv local("LOCALAPPDATA", dir.path());
+    // The system-wide hotkey stays free for the tests that run the program beside this one.
+    Settings settings = make_default_settings();
+    settings.screenshot_hotkey_enabled = false;
+    ASSERT_TRUE(save_settings(settings));
     {
         WindowsBed bed;
         auto state = create_app(bed.env, dir.path() / "missing.png");
