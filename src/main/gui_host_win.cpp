@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "chrome/gui_store.h"
 #include "chrome/gui_textures.h"
 #include "main/error_text.h"
 #include "main/platform.h"
@@ -41,6 +42,7 @@ constexpr wchar_t kWindowClass[] = L"ZelmotGuiWindow";
 constexpr float kBaseFontSize = 16.0f;  // points
 constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr std::chrono::milliseconds kCaretBlink{500};
+constexpr std::chrono::milliseconds kAnimationFrame{16};
 
 using Clock = std::chrono::steady_clock;
 
@@ -410,6 +412,17 @@ public:
             create_composition_ = reinterpret_cast<DCompositionCreateDeviceFn>(
                 reinterpret_cast<void*>(GetProcAddress(dcomp, "DCompositionCreateDevice")));
         }
+        // A composition that cannot make a device counts as absent (windows are then made
+        // with redirection bitmaps for ordinary swap chains).
+        if (create_composition_) {
+            ComPtr<IDXGIDevice> dxgi_device;
+            ComPtr<IDCompositionDevice> probe;
+            if (FAILED(renderer_.device()->QueryInterface(IID_PPV_ARGS(&dxgi_device))) ||
+                FAILED(create_composition_(dxgi_device.Get(), __uuidof(IDCompositionDevice),
+                                           reinterpret_cast<void**>(probe.GetAddressOf())))) {
+                create_composition_ = nullptr;
+            }
+        }
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -679,7 +692,10 @@ private:
         std::unique_ptr<HostWindow> window = std::move(it->second);
         windows_.erase(it);
         if (window.get() == root_) root_ = nullptr;
-        if (window->imgui) ImGui::DestroyContext(window->imgui);
+        if (window->imgui) {
+            forget_gui_context(window->imgui);
+            ImGui::DestroyContext(window->imgui);
+        }
         window->target.Reset();
         window->swap_chain.Reset();
         window->visual.Reset();
@@ -827,6 +843,10 @@ private:
             if (dark) ImGui::StyleColorsDark(); else ImGui::StyleColorsLight();
             window.styled_dark = dark;
         }
+        WindowLook& look = window_look();
+        look.dark = dark != 0;
+        look.pixels_per_point = scale;
+        look.viewport_id = window.id;
         ImGui::NewFrame();
     }
 
@@ -836,8 +856,9 @@ private:
         ImGui::Render();
         window.cursor = ImGui::GetMouseCursor();
         const ImGuiIO& io = ImGui::GetIO();
-        // A text field's caret blinks.
+        // A text field's caret blinks; animations of the look kit ask for the next frame.
         if (io.WantTextInput) wake_->request_repaint(window.id, kCaretBlink);
+        if (take_gui_repaint_request()) wake_->request_repaint(window.id, kAnimationFrame);
         if (window.hidden || !IsWindowVisible(window.hwnd) || !window.target) return;
         const float clear[4] = {0, 0, 0, 0};
         renderer_.render(ImGui::GetDrawData(), window.target.Get(), window.width, window.height, clear);
