@@ -48,6 +48,20 @@ TEST(NativeOps, NoEditorWindowAndShellErrors) {
         << opened.error();
 }
 
+TEST(NativeOps, EditorWindowOfThisProcessIsFoundAndHiddenAtOnce) {
+    const std::wstring title = utf8_to_utf16_lossy(kEditorTitle);
+    HWND window = CreateWindowExW(0, L"STATIC", title.c_str(), WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(find_editor_window(), std::optional<HWND>(window));
+    ShowWindow(window, SW_SHOWNA);
+    ASSERT_TRUE(IsWindowVisible(window));
+    hide_window_instantly();
+    EXPECT_FALSE(IsWindowVisible(window));
+    DestroyWindow(window);
+    EXPECT_FALSE(find_editor_window());
+}
+
 TEST(NativeOps, AppIconIsTheLargestImage) {
     auto icon = load_app_icon();
     ASSERT_TRUE(icon);
