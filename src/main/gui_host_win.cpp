@@ -13,6 +13,7 @@
 #include <dcomp.h>
 #include <dwmapi.h>
 #include <dxgi1_2.h>
+#include <shellscalingapi.h>
 #include <wrl/client.h>
 
 #include <imgui.h>
@@ -561,6 +562,34 @@ private:
         return it == windows_.end() ? nullptr : it->second.get();
     }
 
+    static UINT monitor_dpi(HMONITOR monitor) {
+        UINT dx = 96, dy = 96;
+        if (SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dx, &dy)) && dx) return dx;
+        return 96;
+    }
+    static UINT primary_dpi() { return monitor_dpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
+    static UINT dpi_for_point_position(PointSize position) {
+        struct Search {
+            PointSize position;
+            UINT dpi = 0;
+        } search{position};
+        EnumDisplayMonitors(
+            nullptr, nullptr,
+            [](HMONITOR monitor, HDC, LPRECT rect, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                const UINT dpi = monitor_dpi(monitor);
+                const float k = float(dpi) / 96.0f;
+                const LONG x = LONG(s->position.x * k), y = LONG(s->position.y * k);
+                if (x >= rect->left && x < rect->right && y >= rect->top && y < rect->bottom) {
+                    s->dpi = dpi;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.dpi ? search.dpi : primary_dpi();
+    }
+
     HostWindow* create_window(const ViewportSpec& spec) {
         auto window = std::make_unique<HostWindow>();
         window->id = spec.id;
@@ -572,24 +601,14 @@ private:
         DWORD ex_style = composed ? WS_EX_NOREDIRECTIONBITMAP : 0;
         if (!spec.decorations) ex_style |= WS_EX_TOOLWINDOW;
 
-        // Sized in points: the DPI of the monitor it will open on.
-        POINT anchor{0, 0};
-        if (spec.position) anchor = {LONG(spec.position->x), LONG(spec.position->y)};
-        UINT dpi = 96;
-        {
-            HMONITOR monitor = MonitorFromPoint(anchor, MONITOR_DEFAULTTOPRIMARY);
-            UINT dx = 96, dy = 96;
-            using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-            static auto get_dpi = reinterpret_cast<GetDpiForMonitorFn>(
-                reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor")));
-            if (get_dpi && SUCCEEDED(get_dpi(monitor, 0, &dx, &dy)) && dx) dpi = dx;
-        }
+        // Sized in points: the DPI of the monitor it will open on. A position in points
+        // belongs to the monitor that contains it once multiplied by that monitor's scale.
+        UINT dpi = spec.position ? dpi_for_point_position(*spec.position) : primary_dpi();
         const float scale = float(dpi) / 96.0f;
         RECT rect{0, 0, LONG(spec.inner_size.x * scale), LONG(spec.inner_size.y * scale)};
         AdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi);
         int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
         if (spec.position) x = LONG(spec.position->x * scale), y = LONG(spec.position->y * scale);
-        if (spec.position && !spec.decorations) x = LONG(spec.position->x * scale), y = LONG(spec.position->y * scale);
         const std::wstring title = utf8_to_utf16_lossy(spec.title);
         creating_ = window.get();
         window->hwnd = CreateWindowExW(ex_style, kWindowClass, title.c_str(), style, x, y, rect.right - rect.left,
