@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "icons/image_files.h"
+#include "main/image_codecs.h"
 #include "icons/vector_raster.h"
 
 namespace zelmot {
@@ -105,13 +105,13 @@ RgbaBitmap draw_app_icon_mono(int size) {
 std::vector<uint8_t> app_icon_file() {
     std::vector<RgbaBitmap> images;
     for (int n : kAppIconSizes) images.push_back(draw_app_icon(n));
-    return encode_ico(images);
+    return encode_ico(images, 256).value();
 }
 
 std::vector<uint8_t> app_icon_mono_file() {
     std::vector<RgbaBitmap> images;
     for (int n : kMonoIconSizes) images.push_back(draw_app_icon_mono(n));
-    return encode_ico(images);
+    return encode_ico(images, 256).value();
 }
 
 }  // namespace zelmot

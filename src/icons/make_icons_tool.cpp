@@ -6,7 +6,7 @@
 #include <string>
 
 #include "icons/app_icon_art.h"
-#include "icons/image_files.h"
+#include "main/image_codecs.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ int main(int argc, char** argv) {
         std::filesystem::path preview = argv[2];
         std::filesystem::create_directories(preview);
         for (int n : zelmot::kAppIconSizes) {
-            ok = ok && write_file(preview / ("zelmot-" + std::to_string(n) + ".png"), zelmot::encode_png(zelmot::draw_app_icon(n)));
+            ok = ok && write_file(preview / ("zelmot-" + std::to_string(n) + ".png"), zelmot::encode_png(zelmot::draw_app_icon(n)).value());
         }
         for (int n : zelmot::kMonoIconSizes) {
-            ok = ok && write_file(preview / ("zelmot-mono-" + std::to_string(n) + ".png"), zelmot::encode_png(zelmot::draw_app_icon_mono(n)));
+            ok = ok && write_file(preview / ("zelmot-mono-" + std::to_string(n) + ".png"), zelmot::encode_png(zelmot::draw_app_icon_mono(n)).value());
         }
     }
     if (!ok) {

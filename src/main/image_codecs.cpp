@@ -257,21 +257,58 @@ std::expected<std::vector<uint8_t>, std::string> encode_bmp(const RgbaBitmap& im
     return std::move(sink.bytes);
 }
 
-std::expected<std::vector<uint8_t>, std::string> encode_ico(const RgbaBitmap& image) {
-    if (image.width > 256 || image.height > 256) return std::unexpected("значок больше 256 × 256");
-    auto png = encode_png(image);
-    if (!png) return png;
+std::expected<std::vector<uint8_t>, std::string> encode_ico(std::span<const RgbaBitmap> images, int png_from) {
     std::vector<uint8_t> out;
-    auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
-    auto put32 = [&](uint32_t v) { put16(uint16_t(v)), put16(uint16_t(v >> 16)); };
-    put16(0), put16(1), put16(1);
-    out.push_back(uint8_t(image.width == 256 ? 0 : image.width));
-    out.push_back(uint8_t(image.height == 256 ? 0 : image.height));
-    out.push_back(0), out.push_back(0);
-    put16(1), put16(32);
-    put32(uint32_t(png->size())), put32(22);
-    out.insert(out.end(), png->begin(), png->end());
+    auto put16 = [](std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+    auto put32 = [&](std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); };
+    if (images.empty()) return std::unexpected("значок без изображений");
+    std::vector<std::vector<uint8_t>> bodies;
+    for (const RgbaBitmap& img : images) {
+        if (img.empty()) return std::unexpected("изображение пустое");
+        if (img.width > 256 || img.height > 256) return std::unexpected("значок больше 256 × 256");
+        if (std::max(img.width, img.height) >= png_from) {
+            auto png = encode_png(img);
+            if (!png) return std::unexpected(png.error());
+            bodies.push_back(std::move(*png));
+            continue;
+        }
+        // BITMAPINFOHEADER with the height of colour rows plus mask rows, then bottom-up BGRA,
+        // then the 1-bit AND mask (set where fully transparent), rows padded to 32 bits.
+        std::vector<uint8_t> b;
+        const uint32_t n = uint32_t(img.width), rows = uint32_t(img.height);
+        const uint32_t mask_stride = (n + 31) / 32 * 4;
+        put32(b, 40), put32(b, n), put32(b, rows * 2), put16(b, 1), put16(b, 32), put32(b, 0);
+        put32(b, n * rows * 4 + mask_stride * rows);
+        for (int i = 0; i < 4; ++i) put32(b, 0);
+        for (int32_t y = img.height - 1; y >= 0; --y) {
+            const uint8_t* row = img.row(y);
+            for (uint32_t x = 0; x < n; ++x) b.insert(b.end(), {row[x * 4 + 2], row[x * 4 + 1], row[x * 4], row[x * 4 + 3]});
+        }
+        for (int32_t y = img.height - 1; y >= 0; --y) {
+            std::vector<uint8_t> mask(mask_stride, 0);
+            for (uint32_t x = 0; x < n; ++x) {
+                if (img.row(y)[x * 4 + 3] == 0) mask[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+            b.insert(b.end(), mask.begin(), mask.end());
+        }
+        bodies.push_back(std::move(b));
+    }
+    put16(out, 0), put16(out, 1), put16(out, uint32_t(images.size()));
+    uint32_t offset = uint32_t(6 + 16 * images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const uint8_t w = images[i].width >= 256 ? 0 : uint8_t(images[i].width);
+        const uint8_t h = images[i].height >= 256 ? 0 : uint8_t(images[i].height);
+        out.insert(out.end(), {w, h, 0, 0});
+        put16(out, 1), put16(out, 32);
+        put32(out, uint32_t(bodies[i].size())), put32(out, offset);
+        offset += uint32_t(bodies[i].size());
+    }
+    for (const auto& body : bodies) out.insert(out.end(), body.begin(), body.end());
     return out;
+}
+
+std::expected<std::vector<uint8_t>, std::string> encode_ico(const RgbaBitmap& image) {
+    return encode_ico(std::span<const RgbaBitmap>(&image, 1));
 }
 
 std::expected<std::vector<uint8_t>, std::string> encode_image(const RgbaBitmap& image, ImageFormat format) {

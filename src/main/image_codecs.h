@@ -36,6 +36,10 @@ std::expected<RgbaBitmap, std::string> read_image_file(const std::filesystem::pa
 std::expected<std::vector<uint8_t>, std::string> encode_png(const RgbaBitmap& image);
 std::expected<std::vector<uint8_t>, std::string> encode_jpeg(const RgbaBitmap& image, int quality = 90);
 std::expected<std::vector<uint8_t>, std::string> encode_bmp(const RgbaBitmap& image);
+// An ICO file with one entry per image (sides 1..256). Entries with a side of at least
+// `png_from` are stored as PNG, smaller ones as 32-bit bitmaps with an AND mask.
+std::expected<std::vector<uint8_t>, std::string> encode_ico(std::span<const RgbaBitmap> images,
+                                                            int png_from = 1);
 // One PNG entry; sides up to 256.
 std::expected<std::vector<uint8_t>, std::string> encode_ico(const RgbaBitmap& image);
 std::expected<std::vector<uint8_t>, std::string> encode_image(const RgbaBitmap& image, ImageFormat format);

@@ -9,7 +9,7 @@
 
 #include "chrome/gui_store.h"
 #include "chrome/look_kit.h"
-#include "icons/image_files.h"
+#include "main/image_codecs.h"
 #include "main/platform.h"
 #include "main/text_encoding.h"
 
@@ -251,7 +251,7 @@ RgbaBitmap HeadlessWindow::render() {
 }
 
 bool write_png_file(const std::string& path, const RgbaBitmap& image) {
-    std::vector<uint8_t> png = encode_png(image);
+    std::vector<uint8_t> png = encode_png(image).value();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return bool(out);

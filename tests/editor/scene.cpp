@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "icons/image_files.h"
+#include "main/image_codecs.h"
 #include "main/color_text.h"
 #include "main/platform.h"
 
@@ -100,7 +100,7 @@ std::expected<RgbaBitmap, std::string> read_png(const std::filesystem::path& pat
 }
 
 std::expected<void, std::string> write_png(const std::filesystem::path& path, const RgbaBitmap& image) {
-    const std::vector<uint8_t> png = encode_png(image);
+    const std::vector<uint8_t> png = encode_png(image).value();
     return write_whole_file(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 

@@ -37,6 +37,23 @@ TEST(ImageCodecs, LosslessFormatsRoundTrip) {
     EXPECT_EQ(back->height, 21);
 }
 
+TEST(ImageCodecs, IconFilesWithBitmapAndPngEntries) {
+    // Small entries as bitmaps with an AND mask, large ones as PNG; reading takes the largest.
+    std::vector<RgbaBitmap> sizes = {pattern(16, 16), pattern(48, 48), pattern(24, 24)};
+    auto bytes = encode_ico(sizes, 32);
+    ASSERT_TRUE(bytes) << bytes.error();
+    auto largest = decode_image(view(*bytes), ImageFormat::Ico);
+    ASSERT_TRUE(largest) << largest.error();
+    EXPECT_EQ(*largest, sizes[1]);
+    auto only_bitmaps = encode_ico(std::span<const RgbaBitmap>(sizes.data(), 1), 256);
+    ASSERT_TRUE(only_bitmaps);
+    auto back = decode_image(view(*only_bitmaps), ImageFormat::Ico);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, sizes[0]);
+    EXPECT_FALSE(encode_ico(std::span<const RgbaBitmap>()).has_value());
+    EXPECT_FALSE(encode_ico(pattern(257, 10)).has_value());
+}
+
 uint32_t crc(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
     return uint32_t(crc32(0, bytes.data() + from, uInt(to - from)));
 }
