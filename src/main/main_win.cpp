@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/color_dialog_gui.h"
 #include "main/app_services_win.h"
 #include "main/app_state.h"
 #include "main/gui_host_win.h"
@@ -106,6 +107,7 @@ int run(const std::vector<std::wstring>& args) {
     if (args.size() >= 2 && !utf16_to_utf8_lossy(args[1]).starts_with("--")) initial_file = std::filesystem::path(args[1]);
 
     install_stand_in_windows();
+    install_color_dialog();
     auto result = run_window_host(options, [&](GuiHost& host, NativeWindow root) -> std::unique_ptr<HostedApp> {
         return std::make_unique<ZelmotApp>(host, root, initial_file);
     });
