@@ -1,6 +1,7 @@
 #include "editor/editor_document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "editor/annotation_render.h"
@@ -14,7 +15,7 @@ FontPtr load_system_font() {
     return bytes ? FontFace::parse(std::move(*bytes)) : nullptr;
 }
 
-void rendered_changed(EditorDocument& doc) { ++doc.generation; }
+void rendered_changed(EditorDocument& doc) { doc.generation = next_image_generation(); }
 
 UndoSnapshot current_state(const EditorDocument& doc) { return {doc.annotations, doc.crop, doc.next_number}; }
 
@@ -27,6 +28,11 @@ void restore(EditorDocument& doc, UndoSnapshot snapshot) {
 }
 
 }  // namespace
+
+uint64_t next_image_generation() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 CropRect clamp_crop(const CropRect& crop, int32_t width, int32_t height) {
     const int64_t x0 = std::clamp<int64_t>(crop.x, 0, std::max(width, 0));

@@ -6,7 +6,8 @@
 // them) and rendered pixels (of `rendered`; rendered (x, y) is base (x + crop.x, y + crop.y)).
 //
 // The document holds no GPU objects. `generation` changes whenever `rendered` does; the GUI
-// layer uploads its texture again when the generation it uploaded differs.
+// layer uploads its texture again when the generation it uploaded differs; generations are
+// unique in the process, so they also tell documents apart.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +78,13 @@ struct FrameDrag {
     float start_x = 0, start_y = 0;  // pointer at the start
 };
 
+// The shape being drawn over its padded box of `rendered`, made again when the stroke grows.
+struct ShapePreview {
+    RgbaBitmap pixels;
+    int32_t x0 = 0, y0 = 0;   // its top-left corner in rendered pixels
+    uint64_t generation = 0;  // changes with every new preview
+};
+
 struct EditorDocument {
     // Images
     RgbaBitmap base;      // never drawn into
@@ -110,7 +118,11 @@ struct EditorDocument {
     std::optional<ResizeDrag> resize_drag;
     std::optional<FrameDrag> frame_drag;
     std::optional<CropRect> frame_preview;
+    std::optional<ShapePreview> preview;
 };
+
+// A number no other image of this process had: generations of `rendered` and of previews.
+uint64_t next_image_generation();
 
 // The common constructor: the given images, crop and capture area, the system font, default
 // tool settings, empty history and no interaction.
