@@ -1,12 +1,13 @@
 // The editor's drawing on a 3840 x 2160 document, next to plain copies of the same pixels:
 // one commit of each kind, a full re-render with 100 mixed annotations, and the largest blur
-// of a 1000 x 1000 region.
+// of a 1000 x 1000 region (on all its threads and on one).
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "editor/annotation_render.h"
 #include "editor/editor_document.h"
+#include "editor/fast_blur.h"
 #include "main/platform.h"
 
 namespace zelmot {
@@ -134,6 +135,14 @@ void BM_BlurRegionLargestStrength(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BlurRegionLargestStrength)->Unit(benchmark::kMillisecond);
+
+// The same on the calling thread alone, to tell the vector code from the threads.
+void BM_BlurRegionLargestStrengthOneThread(benchmark::State& state) {
+    set_blur_limits(BlurVectors::Avx2, 1);
+    BM_BlurRegionLargestStrength(state);
+    set_blur_limits(BlurVectors::Avx2, 0);
+}
+BENCHMARK(BM_BlurRegionLargestStrengthOneThread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelmot

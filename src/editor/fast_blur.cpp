@@ -1,10 +1,18 @@
 #include "editor/fast_blur.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -12,6 +20,13 @@
 #define ZELMOT_BLUR_SSE2 1
 #else
 #define ZELMOT_BLUR_SSE2 0
+#endif
+// AVX2 is chosen at run time, so the program still runs on processors without it.
+#if ZELMOT_BLUR_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ZELMOT_BLUR_AVX2 1
+#else
+#define ZELMOT_BLUR_AVX2 0
 #endif
 
 namespace zelmot {
@@ -51,17 +66,94 @@ Reciprocal16 reciprocal_for(uint32_t d) {
 
 uint8_t rounded_mean(uint32_t sum, uint32_t d) { return uint8_t((sum + d / 2) / d); }
 
+std::atomic<BlurVectors> g_widest_vectors{BlurVectors::Avx2};
+std::atomic<unsigned> g_most_threads{0};
+
+bool use_sse2() { return ZELMOT_BLUR_SSE2 && g_widest_vectors.load(std::memory_order_relaxed) >= BlurVectors::Sse2; }
+
+bool use_avx2() {
+#if ZELMOT_BLUR_AVX2
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present && g_widest_vectors.load(std::memory_order_relaxed) >= BlurVectors::Avx2;
+#else
+    return false;
+#endif
+}
+
+#if ZELMOT_BLUR_AVX2
+// `kBlocks` blocks of 32 bytes of the columns of box_columns, all the way down, their sums
+// kept in registers (16-bit, with an exact reciprocal) and biased by half a box. In the
+// registers the sums follow the byte order of the 128-bit halves of the unpack and pack
+// instructions: bytes 0-7 and 16-23 in one, 8-15 and 24-31 in the other.
+template <int kBlocks>
+__attribute__((target("avx2"))) void box_column_blocks_avx2(const uint8_t* src, size_t src_stride, uint8_t* dst,
+                                                            size_t dst_stride, int32_t h, int32_t r,
+                                                            const Reciprocal16& rec, const uint16_t* sum) {
+    const int32_t last = h - 1;
+    const __m256i half = _mm256_set1_epi16(int16_t(rec.half)), mul = _mm256_set1_epi16(int16_t(rec.multiplier));
+    const __m128i shift = _mm_cvtsi32_si128(rec.shift);
+    // Byte pairs (entering, leaving) times (1, -1): the change of each sum.
+    const __m256i plus_minus = _mm256_set1_epi16(int16_t(0xFF01));
+    __m256i lo[kBlocks], hi[kBlocks];
+    for (int k = 0; k < kBlocks; ++k) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum + 32 * k));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sum + 32 * k + 16));
+        lo[k] = _mm256_add_epi16(_mm256_permute2x128_si256(first, second, 0x20), half);
+        hi[k] = _mm256_add_epi16(_mm256_permute2x128_si256(first, second, 0x31), half);
+    }
+    // The rows entering and leaving the box, held at the edges.
+    const uint8_t* in = src + size_t(std::min(r + 1, last)) * src_stride;
+    const uint8_t* out = src;
+    uint8_t* o = dst;
+    for (int32_t y = 0; y < h; ++y, o += dst_stride) {
+        if (y > 0 && y + r < last) in += src_stride;
+        if (y > r) out += src_stride;
+        for (int k = 0; k < kBlocks; ++k) {
+            const __m256i qlo = _mm256_srl_epi16(_mm256_mulhi_epu16(lo[k], mul), shift);
+            const __m256i qhi = _mm256_srl_epi16(_mm256_mulhi_epu16(hi[k], mul), shift);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 * k), _mm256_packus_epi16(qlo, qhi));
+            const __m256i vin = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * k));
+            const __m256i vout = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 32 * k));
+            lo[k] = _mm256_add_epi16(lo[k], _mm256_maddubs_epi16(_mm256_unpacklo_epi8(vin, vout), plus_minus));
+            hi[k] = _mm256_add_epi16(hi[k], _mm256_maddubs_epi16(_mm256_unpackhi_epi8(vin, vout), plus_minus));
+        }
+    }
+}
+
+// box_columns for 16-bit sums with an exact reciprocal, column blocks one after the other.
+__attribute__((target("avx2"))) void box_columns_avx2(const uint8_t* src, size_t src_stride, uint8_t* dst,
+                                                      size_t dst_stride, size_t n, int32_t h, int32_t r,
+                                                      const Reciprocal16& rec, const uint16_t* sum) {
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) box_column_blocks_avx2<4>(src + i, src_stride, dst + i, dst_stride, h, r, rec, sum + i);
+    for (; i + 64 <= n; i += 64) box_column_blocks_avx2<2>(src + i, src_stride, dst + i, dst_stride, h, r, rec, sum + i);
+    for (; i + 32 <= n; i += 32) box_column_blocks_avx2<1>(src + i, src_stride, dst + i, dst_stride, h, r, rec, sum + i);
+    if (i == n) return;
+    const uint32_t d = uint32_t(2 * r + 1);
+    const int32_t last = h - 1;
+    uint16_t rest[32];
+    std::memcpy(rest, sum + i, (n - i) * sizeof(uint16_t));
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* o = dst + size_t(y) * dst_stride;
+        const uint8_t* in = src + size_t(std::min(y + r + 1, last)) * src_stride;
+        const uint8_t* out = src + size_t(std::max(y - r, 0)) * src_stride;
+        for (size_t k = i; k < n; ++k) {
+            o[k] = rounded_mean(rest[k - i], d);
+            rest[k - i] = uint16_t(rest[k - i] + in[k] - out[k]);
+        }
+    }
+}
+#endif
+
 // One box along every column, all columns at once so that memory is read row by row. The
 // running sums are 16-bit where they fit (every box below 257 pixels).
 template <class Sum>
 void box_columns(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, int32_t w, int32_t h,
-                 int32_t r, std::vector<Sum>& sums) {
+                 int32_t r, Sum* sum) {
     const uint32_t d = uint32_t(2 * r + 1);
     const size_t n = size_t(w) * 4;
     const int32_t last = h - 1;
     auto row = [&](int32_t y) { return src + size_t(y) * src_stride; };
-    sums.assign(n, 0);
-    Sum* sum = sums.data();
     for (size_t i = 0; i < n; ++i) sum[i] = Sum(uint32_t(r) * row(0)[i]);
     for (int32_t k = 0; k <= std::min(r, last); ++k) {
         const uint8_t* s = row(k);
@@ -74,7 +166,15 @@ void box_columns(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst
     }
 #if ZELMOT_BLUR_SSE2
     const Reciprocal16 rec = reciprocal_for(d);
-    const bool vector = std::is_same_v<Sum, uint16_t> && rec.exact;
+    const bool vector = std::is_same_v<Sum, uint16_t> && rec.exact && use_sse2();
+#if ZELMOT_BLUR_AVX2
+    if constexpr (std::is_same_v<Sum, uint16_t>) {
+        if (vector && use_avx2()) {
+            box_columns_avx2(src, src_stride, dst, dst_stride, n, h, r, rec, sum);
+            return;
+        }
+    }
+#endif
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(int16_t(rec.half));
     const __m128i mul = _mm_set1_epi16(int16_t(rec.multiplier)), shift = _mm_cvtsi32_si128(rec.shift);
 #endif
@@ -110,12 +210,13 @@ void box_columns(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst
 // dst (h wide, w tall) = src (w wide, h tall) turned over its diagonal, pixels kept whole.
 void transpose(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, int32_t w, int32_t h) {
     constexpr int32_t kTile = 32;
+    [[maybe_unused]] const bool sse2 = use_sse2();
     for (int32_t ty = 0; ty < h; ty += kTile) {
         for (int32_t tx = 0; tx < w; tx += kTile) {
             const int32_t ye = std::min(ty + kTile, h), xe = std::min(tx + kTile, w);
             int32_t y = ty;
 #if ZELMOT_BLUR_SSE2
-            for (; y + 4 <= ye; y += 4) {
+            for (; sse2 && y + 4 <= ye; y += 4) {
                 const uint8_t* s0 = src + size_t(y) * src_stride;
                 int32_t x = tx;
                 for (; x + 4 <= xe; x += 4) {
@@ -145,69 +246,244 @@ void transpose(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_s
     }
 }
 
+// The region is blurred in bands of this many rows, then of as many columns: each band's
+// passes stay in the core's cache, and bands are independent, so threads can share them.
+constexpr int32_t kBand = 64;
+
+// Running sums of one band (at most kBand pixels wide), reused by all of its passes.
+struct BandSums {
+    uint16_t narrow[kBand * 4];
+    uint32_t wide[kBand * 4];
+};
+
 void box_columns_any(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, int32_t w, int32_t h,
-                     int32_t r) {
+                     int32_t r, BandSums& sums) {
     if (2 * r + 1 < 257) {
-        std::vector<uint16_t> sums;
-        box_columns(src, src_stride, dst, dst_stride, w, h, r, sums);
+        box_columns(src, src_stride, dst, dst_stride, w, h, r, sums.narrow);
     } else {
-        std::vector<uint32_t> sums;
-        box_columns(src, src_stride, dst, dst_stride, w, h, r, sums);
+        box_columns(src, src_stride, dst, dst_stride, w, h, r, sums.wide);
     }
 }
 
-// The passes along columns of the packed image in `from`, going back and forth between the
-// two work areas; the last pass writes to `target` when one is given. Returns where the
-// result is.
+// The passes along the columns of the packed band in `from`, going back and forth between the
+// two work areas. Returns where the result is.
 uint8_t* column_passes(uint8_t* from, uint8_t* other, int32_t w, int32_t h, const std::vector<int32_t>& radii,
-                       uint8_t* target = nullptr, size_t target_stride = 0) {
+                       BandSums& sums) {
     const size_t packed = size_t(w) * 4;
-    for (size_t k = 0; k < radii.size(); ++k) {
-        const bool last = k + 1 == radii.size();
-        if (last && target) {
-            box_columns_any(from, packed, target, target_stride, w, h, radii[k]);
-            return target;
-        }
-        box_columns_any(from, packed, other, packed, w, h, radii[k]);
+    for (int32_t r : radii) {
+        box_columns_any(from, packed, other, packed, w, h, r, sums);
         std::swap(from, other);
     }
     return from;
 }
 
-// Two work areas of the region's size. They are kept between calls on the same thread (up to
-// a limit): fresh memory of that size costs more to page in than the blur itself.
-class BlurScratch {
-public:
-    std::pair<uint8_t*, uint8_t*> get(size_t bytes) {
-        if (size_ < bytes) {
-            a_.reset(new uint8_t[bytes]);
-            b_.reset(new uint8_t[bytes]);
-            size_ = bytes;
+// The same from `src` to `dst`, which may be the same memory: the last pass writes there.
+void column_passes(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, int32_t w, int32_t h,
+                   const std::vector<int32_t>& radii, uint8_t* a, uint8_t* b, BandSums& sums) {
+    const size_t packed = size_t(w) * 4;
+    const uint8_t* from = src;
+    size_t from_stride = src_stride;
+    for (size_t k = 0; k < radii.size(); ++k) {
+        if (k > 0 && k + 1 == radii.size()) {
+            box_columns_any(from, from_stride, dst, dst_stride, w, h, radii[k], sums);
+            return;
         }
-        return {a_.get(), b_.get()};
+        uint8_t* to = k % 2 == 0 ? a : b;
+        box_columns_any(from, from_stride, to, packed, w, h, radii[k], sums);
+        from = to;
+        from_stride = packed;
     }
-    void release_if_large() {
-        if (size_ > kKeptBytes) a_.reset(), b_.reset(), size_ = 0;
+    // A single pass may not write where it reads, so it went to a work area.
+    for (int32_t y = 0; y < h; ++y) std::memcpy(dst + size_t(y) * dst_stride, from + size_t(y) * packed, packed);
+}
+
+// Below this many pixels a thread, handing bands to helpers costs more than it saves.
+constexpr int64_t kPixelsPerThread = int64_t(1) << 16;
+constexpr unsigned kMostThreads = 8;
+
+unsigned thread_count(int32_t w, int32_t h) {
+    const int64_t bands = (std::min(w, h) + kBand - 1) / kBand;
+    const int64_t by_size = int64_t(w) * h / kPixelsPerThread;
+    const unsigned limit = g_most_threads.load(std::memory_order_relaxed);
+    const int64_t machine = limit ? limit : std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::clamp<int64_t>(std::min({bands, by_size, machine}), 1, kMostThreads));
+}
+
+// Waits in a busy loop until done() holds or a short while has passed; returns done().
+template <class Done>
+bool spin_until(const Done& done) {
+    constexpr auto kSpinTime = std::chrono::microseconds(100);
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+#if ZELMOT_BLUR_SSE2
+        for (int i = 0; i < 8; ++i) _mm_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+    return true;
+}
+
+// Helper threads for the bands, started when first needed and kept for the life of the
+// process: starting a thread costs more than blurring a band (far more on some systems). One
+// job at a time; a caller that finds the helpers busy works alone. Helpers and callers first
+// wait a little in a busy loop before they sleep: the two halves of a blur follow each other
+// closely, and waking a sleeping thread costs more than a band on some systems.
+class BandWorkers {
+public:
+    using Work = std::function<void(unsigned slot)>;
+
+    static BandWorkers& get() {
+        static BandWorkers* workers = new BandWorkers;  // never destroyed: its threads never end
+        return *workers;
+    }
+
+    // Calls work(slot) on up to `threads` threads, this one as slot 0, each with its own slot;
+    // returns when all are done. `work` must take its share of the job itself: a helper may join
+    // late or not at all.
+    void run(unsigned threads, const Work& work) {
+        std::unique_lock busy(busy_, std::defer_lock);
+        if (threads <= 1 || !busy.try_lock()) {
+            work(0);
+            return;
+        }
+        try {
+            while (helpers_.size() < threads - 1) {
+                const unsigned slot = unsigned(helpers_.size()) + 1;
+                helpers_.emplace_back([this, slot] { serve(slot); });
+            }
+        } catch (const std::system_error&) {
+            // The system has no more threads to give: fewer helpers.
+        }
+        const unsigned wanted = std::min(threads - 1, unsigned(helpers_.size()));
+        if (wanted == 0) {
+            work(0);
+            return;
+        }
+        work_.store(&work);
+        wanted_.store(wanted);
+        open_.store(true);
+        generation_.fetch_add(1);
+        if (sleeping_helpers_.load() > 0) {
+            { std::lock_guard lock(mutex_); }
+            wake_.notify_all();
+        }
+        work(0);
+        // From here no helper joins; wait for those that did.
+        open_.store(false);
+        if (!spin_until([&] { return active_.load() == 0; })) {
+            std::unique_lock lock(mutex_);
+            caller_sleeping_.store(true);
+            done_.wait(lock, [&] { return active_.load() == 0; });
+            caller_sleeping_.store(false);
+        }
+    }
+
+private:
+    BandWorkers() = default;
+
+    void serve(unsigned slot) {
+        uint64_t seen = 0;
+        for (;;) {
+            if (!spin_until([&] { return generation_.load() != seen; })) {
+                std::unique_lock lock(mutex_);
+                sleeping_helpers_.fetch_add(1);
+                wake_.wait(lock, [&] { return generation_.load() != seen; });
+                sleeping_helpers_.fetch_sub(1);
+            }
+            seen = generation_.load();
+            // Counted first, then the job checked: a caller that has closed its job either
+            // sees this helper or this helper sees the job closed.
+            active_.fetch_add(1);
+            if (open_.load() && slot <= wanted_.load()) (*work_.load())(slot);
+            if (active_.fetch_sub(1) == 1 && caller_sleeping_.load()) {
+                { std::lock_guard lock(mutex_); }
+                done_.notify_one();
+            }
+        }
+    }
+
+    std::mutex busy_;  // held by the caller of run
+    std::vector<std::thread> helpers_;
+    // The job; all sequentially consistent, the order of these reads and writes matters.
+    std::atomic<const Work*> work_{nullptr};
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<unsigned> wanted_{0}, active_{0}, sleeping_helpers_{0};
+    std::atomic<bool> open_{false}, caller_sleeping_{false};
+    // Only for sleeping.
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+};
+
+// Work memory for the bands, kept between calls: fresh memory costs more to page in than the
+// blur itself. One block for the whole process, and only up to a limit.
+struct Scratch {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+
+class ScratchCache {
+public:
+    Scratch take(size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            if (kept_.size >= bytes) return std::exchange(kept_, {});
+        }
+        return {std::make_unique_for_overwrite<uint8_t[]>(bytes), bytes};
+    }
+    void give_back(Scratch scratch) {
+        if (scratch.size > kKeptBytes) return;
+        std::lock_guard lock(mutex_);
+        if (scratch.size > kept_.size) std::swap(kept_, scratch);
     }
 
 private:
     static constexpr size_t kKeptBytes = size_t(16) << 20;
-    std::unique_ptr<uint8_t[]> a_, b_;
-    size_t size_ = 0;
+    std::mutex mutex_;
+    Scratch kept_;
 };
 
-// The rows as columns of the turned region: the column code is the one that vectorises.
+ScratchCache& scratch_cache() {
+    static ScratchCache cache;
+    return cache;
+}
+
+// Rows first: a band of rows is turned into columns (the column code is the one that
+// vectorises), blurred and turned back in place. Then the columns, band by band.
 void blur_region(uint8_t* origin, size_t stride, int32_t w, int32_t h, const std::vector<int32_t>& radii) {
     if (radii.empty()) return;
-    thread_local BlurScratch scratch;
-    const auto [a, b] = scratch.get(size_t(w) * size_t(h) * 4);
-    // Turned: h wide, w tall.
-    transpose(origin, stride, a, size_t(h) * 4, w, h);
-    uint8_t* rows_done = column_passes(a, b, h, w, radii);
-    uint8_t* free_area = rows_done == a ? b : a;
-    transpose(rows_done, size_t(h) * 4, free_area, size_t(w) * 4, h, w);
-    column_passes(free_area, rows_done, w, h, radii, origin, stride);
-    scratch.release_if_large();
+    const unsigned threads = thread_count(w, h);
+    const size_t area = size_t(kBand) * 4 * size_t(std::max(w, h));
+    Scratch scratch = scratch_cache().take(size_t(threads) * 2 * area);
+    const int32_t row_bands = (h + kBand - 1) / kBand, column_bands = (w + kBand - 1) / kBand;
+    std::atomic<int32_t> next_row_band{0}, next_column_band{0};
+    auto rows = [&](unsigned slot) {
+        uint8_t* a = scratch.data.get() + size_t(slot) * 2 * area;
+        uint8_t* b = a + area;
+        BandSums sums;
+        for (int32_t band; (band = next_row_band.fetch_add(1, std::memory_order_relaxed)) < row_bands;) {
+            const int32_t y0 = band * kBand, rows_here = std::min(kBand, h - y0);
+            uint8_t* first = origin + size_t(y0) * stride;
+            // Turned: rows_here wide, w tall.
+            transpose(first, stride, a, size_t(rows_here) * 4, w, rows_here);
+            const uint8_t* done = column_passes(a, b, rows_here, w, radii, sums);
+            transpose(done, size_t(rows_here) * 4, first, stride, rows_here, w);
+        }
+    };
+    auto columns = [&](unsigned slot) {
+        uint8_t* a = scratch.data.get() + size_t(slot) * 2 * area;
+        BandSums sums;
+        for (int32_t band; (band = next_column_band.fetch_add(1, std::memory_order_relaxed)) < column_bands;) {
+            const int32_t x0 = band * kBand, columns_here = std::min(kBand, w - x0);
+            uint8_t* first = origin + size_t(x0) * 4;
+            column_passes(first, stride, first, stride, columns_here, h, radii, a, a + area, sums);
+        }
+    };
+    BandWorkers& workers = BandWorkers::get();
+    workers.run(threads, rows);
+    workers.run(threads, columns);
+    scratch_cache().give_back(std::move(scratch));
 }
 
 }  // namespace
@@ -241,6 +517,11 @@ void fast_gaussian_blur_region(RgbaBitmap& image, int32_t x, int32_t y, int32_t 
     for (int32_t w : gaussian_box_widths(sigma))
         if (w > 1) radii.push_back((w - 1) / 2);
     blur_region(image.row(y) + size_t(x) * 4, image.stride(), width, height, radii);
+}
+
+void set_blur_limits(BlurVectors widest, unsigned threads) {
+    g_widest_vectors.store(widest, std::memory_order_relaxed);
+    g_most_threads.store(threads, std::memory_order_relaxed);
 }
 
 void fast_gaussian_blur(RgbaBitmap& image, float sigma) {

@@ -22,4 +22,10 @@ void fast_gaussian_blur(RgbaBitmap& image, float sigma);
 void fast_gaussian_blur_region(RgbaBitmap& image, int32_t x, int32_t y, int32_t width, int32_t height,
                                float sigma);
 
+// The most the blur may use, for tests and benchmarks that compare its ways of reaching the
+// same bytes: vector code up to `widest` (where the processor has it) and up to `threads`
+// threads (0: as many as suit the region and the machine).
+enum class BlurVectors { None, Sse2, Avx2 };
+void set_blur_limits(BlurVectors widest, unsigned threads);
+
 }  // namespace zelmot

@@ -174,6 +174,11 @@ TEST(Blur, ChangesOnlyTheClampedRegionAndSeesNothingOutsideIt) {
     }
 }
 
+// Puts the blur's defaults back when a test that narrows them ends.
+struct BlurLimitsReset {
+    ~BlurLimitsReset() { set_blur_limits(BlurVectors::Avx2, 0); }
+};
+
 TEST(Blur, KeepsAUniformAreaUniform) {
     for (float sigma : {0.5f, 1.65f, 5.0f, 20.0f, 35.0f, 500.0f}) {
         RgbaBitmap b(70, 40, {17, 130, 250, 201});
@@ -212,11 +217,33 @@ TEST(Blur, BoxesApproachTheGaussianAndRunningSumsMatchThePlainForm) {
     EXPECT_EQ(gaussian_box_widths(20.0f), (std::array<int32_t, 3>{39, 39, 41}));
     EXPECT_EQ(gaussian_box_widths(1.65f), (std::array<int32_t, 3>{3, 3, 5}));
     EXPECT_EQ(gaussian_box_widths(0.1f), (std::array<int32_t, 3>{1, 1, 1}));
+    const BlurLimitsReset reset;
     for (float sigma : {1.65f, 5.0f, 20.0f, 35.0f, 80.0f, 100.0f}) {
-        RgbaBitmap got = noise(45, 23, 3);
-        const RgbaBitmap want = reference_blur(got, sigma);
-        fast_gaussian_blur(got, sigma);
-        EXPECT_EQ(got, want) << sigma;
+        const RgbaBitmap start = noise(45, 23, 3);
+        const RgbaBitmap want = reference_blur(start, sigma);
+        for (BlurVectors vectors : {BlurVectors::None, BlurVectors::Sse2, BlurVectors::Avx2}) {
+            set_blur_limits(vectors, 0);
+            RgbaBitmap got = start;
+            fast_gaussian_blur(got, sigma);
+            EXPECT_EQ(got, want) << sigma << " " << int(vectors);
+        }
+    }
+}
+
+// Large enough for several threads; edges that do not fall on whole vectors or bands.
+TEST(Blur, ThreadsAndVectorCodeGiveThePlainBytes) {
+    const BlurLimitsReset reset;
+    const RgbaBitmap start = noise(731, 529, 4);
+    for (float sigma : {3.0f, 35.0f, 100.0f}) {
+        set_blur_limits(BlurVectors::None, 1);
+        RgbaBitmap want = start;
+        fast_gaussian_blur_region(want, 5, 3, 723, 521, sigma);
+        for (unsigned threads : {0u, 3u}) {
+            set_blur_limits(BlurVectors::Avx2, threads);
+            RgbaBitmap got = start;
+            fast_gaussian_blur_region(got, 5, 3, 723, 521, sigma);
+            EXPECT_TRUE(got == want) << sigma << " " << threads << ": " << changed_pixels(got, want) << " differ";
+        }
     }
 }
 
