@@ -1,7 +1,7 @@
 // A fast approximation of a Gaussian blur: three box blurs along the rows, then three along
 // the columns, each a running or prefix sum, so the cost does not grow with sigma. Every box
-// rounds to the nearest value. Same bytes in every build (integers only, once the box sizes
-// are chosen).
+// rounds to the nearest value. Same bytes in every build, with any vector code and any number
+// of threads (integers only, once the box sizes are chosen).
 #pragma once
 
 #include <array>
