@@ -13,6 +13,7 @@
 #include "main/platform.h"
 #include "settings/settings_file.h"
 #include "tray_menu/tray_menu_win.h"
+#include "updates/updates_win.h"
 
 namespace zelmot {
 
@@ -63,18 +64,12 @@ public:
                          int32_t y, bool dark, bool quiet) override {
         start_tray_menu_thread(std::move(commands), std::move(repaint), std::move(label), x, y, dark, quiet);
     }
-    // No update service yet: the check and the download end without an outcome.
     void start_update_check(Sender<UpdateCheckOutcome> outcome_tx, RepaintHandle repaint) override {
-        std::thread([tx = std::move(outcome_tx), repaint]() mutable {
-            tx.reset();
-            repaint.repaint();
-        }).detach();
+        std::thread(run_update_check_thread, std::move(outcome_tx), std::move(repaint)).detach();
     }
-    void start_update_download(Sender<UpdateDownloadOutcome> outcome_tx, UpdateInfo, RepaintHandle repaint) override {
-        std::thread([tx = std::move(outcome_tx), repaint]() mutable {
-            tx.reset();
-            repaint.repaint();
-        }).detach();
+    void start_update_download(Sender<UpdateDownloadOutcome> outcome_tx, UpdateInfo info,
+                               RepaintHandle repaint) override {
+        std::thread(run_update_download_thread, std::move(info), std::move(outcome_tx), std::move(repaint)).detach();
     }
     void start_open_file(Sender<OpenFileOutcome> outcome_tx, std::filesystem::path start_folder, RepaintHandle repaint,
                          bool recording_saved) override {
@@ -104,9 +99,7 @@ public:
                                                 std::move(capture_busy), std::move(repaint));
     }
     std::expected<void, std::string> set_autostart(bool enabled) override { return zelmot::set_autostart(enabled); }
-    // The installer's uninstall entry is read by the self-update; until then no copy counts
-    // as installed, so the Run value is never repaired at start.
-    bool is_installed_copy() override { return false; }
+    bool is_installed_copy() override { return zelmot::is_installed_copy(); }
     Settings load_settings() override { return zelmot::load_settings(); }
     std::expected<void, std::string> save_settings(const Settings& settings) override {
         return zelmot::save_settings(settings);
@@ -121,8 +114,9 @@ public:
                                                                                  RepaintHandle) override {
         return std::unexpected("Запись видео в этой сборке недоступна");
     }
-    std::expected<bool, std::string> start_installer(std::shared_ptr<DownloadedInstaller>, NativeWindow) override {
-        return std::unexpected("установщик в этой сборке недоступен");
+    std::expected<bool, std::string> start_installer(std::shared_ptr<DownloadedInstaller> installer,
+                                                     NativeWindow root) override {
+        return zelmot::start_installer(installer, root);
     }
     std::expected<std::unique_ptr<PinnedWindow>, std::string> create_pin_window(RgbaBitmap, RepaintHandle) override {
         return std::unexpected("закрепление в этой сборке недоступно");
