@@ -1,0 +1,316 @@
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "editor/editor_canvas_gui.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "chrome/gui_store.h"
+#include "chrome/look_kit.h"
+#include "editor/annotation_render.h"
+#include "main/gui_memory.h"
+
+namespace zelmot {
+
+namespace {
+
+constexpr std::string_view kCanvasTexturesId = "editor-canvas-textures";
+constexpr const char* kCanvasAreaId = "image-canvas";
+constexpr const char* kInlineTextId = "editor-inline-text";
+constexpr const char* kNumberWindowTitle = "Изменить номер";
+
+constexpr Color32 kFrameRed = Color32::rgb(240, 40, 45);
+constexpr Color32 kSelection = Color32::rgb(173, 216, 230);
+constexpr Color32 kFrameHandleBorder = Color32::rgb(123, 183, 226);
+constexpr Color32 kFrameHandleFill = Color32::rgb(44, 115, 168);
+constexpr Color32 kFrameHandleHovered = Color32::rgb(72, 159, 223);
+constexpr Color32 kMoveHandleFill = Color32::rgb(38, 52, 69);
+constexpr Color32 kMoveHandleBorder = Color32::rgb(100, 123, 151);
+constexpr const char* kMoveLabel = "Переместить";
+constexpr float kMoveLabelSize = 14;
+constexpr int kFrameHandleRadius = 2, kMoveHandleRadius = 5;
+constexpr float kOutlineWidth = 1.5f;
+constexpr float kCornerRounding = 1;
+constexpr float kInlineTextWidth = 230;
+constexpr float kNumberButtonWidth = 120;
+
+// The textures of the open document's image and shape preview, made again when their
+// generation changes (generations are unique in the process, so a new document is noticed).
+struct CanvasTextures {
+    uint64_t image_generation = 0;
+    std::shared_ptr<GuiTexture> image;
+    uint64_t preview_generation = 0;
+    std::shared_ptr<GuiTexture> preview;
+};
+
+CanvasTextures& canvas_textures() {
+    GuiMemory& memory = gui_memory();
+    if (CanvasTextures* t = memory.get<CanvasTextures>(kCanvasTexturesId)) return *t;
+    return memory.put(kCanvasTexturesId, CanvasTextures{});
+}
+
+ImVec2 v(FloatPoint p) { return {p.x, p.y}; }
+FloatPoint fp(ImVec2 p) { return {p.x, p.y}; }
+ImU32 u32(Color32 c) { return to_straight_u32(c); }
+ImU32 u32(Rgba8 c) { return IM_COL32(c.r, c.g, c.b, 255); }
+
+PointerInput read_pointer() {
+    const ImGuiIO& io = ImGui::GetIO();
+    PointerInput p;
+    if (io.MouseDown[0] || io.MouseReleased[0]) p.press_origin = fp(io.MouseClickedPos[0]);
+    if (ImGui::IsMousePosValid()) p.position = fp(io.MousePos);
+    p.primary_held = io.MouseDown[0];
+    for (bool released : io.MouseReleased) p.released = p.released || released;
+    return p;
+}
+
+// An invisible area over `rect` and how it saw the pointer this frame. Drags start past the
+// toolkit's threshold; whether the previous frame dragged is kept in the window's storage.
+AreaResponse sense_area(const char* id, const CanvasRect& rect, FloatPoint* drag_delta = nullptr) {
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetCursorScreenPos(ImVec2(rect.left, rect.top));
+    ImGui::InvisibleButton(id, ImVec2(std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)));
+    AreaResponse r;
+    r.hovered = ImGui::IsItemHovered();
+    r.clicked = ImGui::IsItemActivated() && io.MouseClicked[0];
+    r.double_clicked = r.clicked && io.MouseDoubleClicked[0];
+    const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(0);
+    bool& was = *ImGui::GetStateStorage()->GetBoolRef(salted_id(ImGui::GetItemID(), "drag"), false);
+    r.drag_started = dragging && !was;
+    r.dragged = dragging;
+    r.drag_stopped = was && !dragging;
+    was = dragging;
+    if (drag_delta && dragging) {
+        // The first dragged frame also carries the movement below the drag threshold.
+        const ImVec2 d = r.drag_started ? io.MousePos - io.MouseClickedPos[0] : io.MouseDelta;
+        *drag_delta = fp(d);
+    }
+    return r;
+}
+
+ImGuiMouseCursor toolkit_cursor(CanvasCursor c) {
+    switch (c) {
+    case CanvasCursor::Arrow: return ImGuiMouseCursor_Arrow;
+    case CanvasCursor::Text: return ImGuiMouseCursor_TextInput;
+    case CanvasCursor::Crosshair: return kCrosshairMouseCursor;
+    case CanvasCursor::ResizeNwse: return ImGuiMouseCursor_ResizeNWSE;
+    case CanvasCursor::ResizeNesw: return ImGuiMouseCursor_ResizeNESW;
+    case CanvasCursor::ResizeHorizontal: return ImGuiMouseCursor_ResizeEW;
+    case CanvasCursor::ResizeVertical: return ImGuiMouseCursor_ResizeNS;
+    case CanvasCursor::Grab: return ImGuiMouseCursor_Hand;
+    }
+    return ImGuiMouseCursor_Arrow;
+}
+
+void paint_image(ImDrawList* painter, const EditorDocument& doc, const CanvasGeometry& geo, const CanvasFrame& out,
+                 CanvasTextures& tex) {
+    const CanvasRect& r = geo.image;
+    if (!tex.image) {
+        request_gui_repaint();
+        return;
+    }
+    if (out.show_preview && tex.preview && doc.preview) {
+        const ShapePreview& p = *doc.preview;
+        const CanvasRect q{r.left + float(p.x0) * geo.scale, r.top + float(p.y0) * geo.scale,
+                           r.left + float(int64_t(p.x0) + p.pixels.width) * geo.scale,
+                           r.top + float(int64_t(p.y0) + p.pixels.height) * geo.scale};
+        for (const ImageStrip& s : image_strips_around(r, q)) {
+            painter->AddImage(tex.image->id(), ImVec2(s.screen.left, s.screen.top), ImVec2(s.screen.right, s.screen.bottom),
+                              ImVec2(s.uv.left, s.uv.top), ImVec2(s.uv.right, s.uv.bottom));
+        }
+        painter->AddImage(tex.preview->id(), ImVec2(q.left, q.top), ImVec2(q.right, q.bottom));
+        return;
+    }
+    painter->AddImage(tex.image->id(), ImVec2(r.left, r.top), ImVec2(r.right, r.bottom));
+}
+
+void paint_marks(ImDrawList* painter, const CanvasGeometry& geo, const CanvasFrame& out) {
+    const CanvasRect& r = geo.image;
+    if (out.red_frame) {
+        for (const CanvasRect& bar : red_frame_bars(geo)) painter->AddRectFilled(ImVec2(bar.left, bar.top), ImVec2(bar.right, bar.bottom), u32(kFrameRed));
+    }
+    painter->PushClipRect(ImVec2(r.left, r.top), ImVec2(r.right, r.bottom), true);
+    if (out.draft_box) {
+        // Inside the box: the toolkit strokes along the middle of the edge.
+        const float h = out.draft_width / 2;
+        const CanvasRect& b = *out.draft_box;
+        painter->AddRect(ImVec2(b.left + h, b.top + h), ImVec2(std::max(b.right - h, b.left + h), std::max(b.bottom - h, b.top + h)),
+                         u32(out.draft_color), 0, 0, out.draft_width);
+    }
+    if (out.draft_path.size() >= 2) {
+        std::vector<ImVec2> path;
+        path.reserve(out.draft_path.size());
+        for (FloatPoint p : out.draft_path) path.push_back(v(p));
+        painter->AddPolyline(path.data(), int(path.size()), u32(out.draft_color), 0, out.draft_width);
+    }
+    painter->PopClipRect();
+    const float h = kOutlineWidth / 2;
+    if (out.selection_outline) {
+        const CanvasRect& b = *out.selection_outline;
+        painter->AddRect(ImVec2(b.left - h, b.top - h), ImVec2(b.right + h, b.bottom + h), u32(kSelection), 0, 0, kOutlineWidth);
+    }
+    if (out.resize_outline) {
+        const CanvasRect& b = *out.resize_outline;
+        painter->AddRect(ImVec2(b.left + h, b.top + h), ImVec2(b.right - h, b.bottom - h), u32(kSelection), 0, 0, kOutlineWidth);
+    }
+    for (const CanvasRect& m : out.corner_marks) {
+        painter->AddRectFilled(ImVec2(m.left, m.top), ImVec2(m.right, m.bottom), u32(kSelection), kCornerRounding);
+    }
+}
+
+void paint_frame_handles(ImDrawList* painter, const std::vector<CanvasHandle>& handles, const std::vector<AreaResponse>& seen) {
+    for (size_t i = 0; i < handles.size(); ++i) {
+        const CanvasHandle& h = handles[i];
+        if (h.kind != HandleKind::Frame) continue;
+        const ImVec2 min(h.mark.left, h.mark.top), max(h.mark.right, h.mark.bottom);
+        if (h.dir_x == 0 && h.dir_y == 0) {
+            add_shapes(painter, paint_glass_panel(min, max, kMoveHandleRadius, kMoveHandleFill, kMoveHandleBorder));
+            ImFont* font = ImGui::GetFont();
+            const ImVec2 size = font->CalcTextSizeA(kMoveLabelSize, FLT_MAX, 0, kMoveLabel);
+            const ImVec2 at = (min + max - size) * 0.5f;
+            painter->AddText(font, kMoveLabelSize, ImVec2(std::floor(at.x), std::floor(at.y)), IM_COL32_WHITE, kMoveLabel);
+        } else if (h.mark.width() > 0) {
+            const Color32 fill = seen[i].hovered ? kFrameHandleHovered : kFrameHandleFill;
+            add_shapes(painter, paint_glass_panel(min, max, kFrameHandleRadius, fill, kFrameHandleBorder));
+        }
+    }
+}
+
+void show_text_editor(EditorDocument& doc, const CanvasGeometry& geo) {
+    if (!doc.text_edit.open) return;
+    const FloatPoint at = geo.screen_of(doc.text_edit.anchor);
+    ImGui::SetNextWindowPos(v(at));
+    if (doc.text_edit.focus_request) ImGui::SetNextWindowFocus();
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
+    InlineTextResult result;
+    if (ImGui::Begin(kInlineTextId, nullptr, flags)) {
+        result = show_inline_text_editor(doc.text_buffer, inline_text_size(doc, geo.scale), doc.text_edit.focus_request);
+    }
+    ImGui::End();
+    doc.text_edit.focus_request = false;
+    apply_text_editor(doc, result.applied, result.cancelled);
+}
+
+void show_number_window(EditorDocument& doc, const CanvasGeometry& geo) {
+    if (!doc.number_edit.open) return;
+    const CanvasRect& r = geo.image;
+    ImGui::SetNextWindowPos(ImVec2((r.left + r.right) / 2, (r.top + r.bottom) / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    bool open = true;
+    bool applied = false;
+    if (ImGui::Begin(kNumberWindowTitle, &open,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+        applied = show_number_editor(doc.number_edit.number);
+    }
+    ImGui::End();
+    apply_number_editor(doc, applied, !open);
+}
+
+int resize_text_buffer(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(size_t(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+}  // namespace
+
+InlineTextResult show_inline_text_editor(std::string& text, float font_size, bool focus_request) {
+    const ImGuiIO& io = ImGui::GetIO();
+    InlineTextResult r;
+    r.cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    const bool ctrl_enter = io.KeyCtrl && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+    ImFont* font = ImGui::GetFont();
+    ImGui::SetWindowFontScale(font_size / std::max(font->FontSize, 1.0f));
+    if (focus_request) ImGui::SetKeyboardFocusHere();
+    const ImVec2 size(kInlineTextWidth, ImGui::GetTextLineHeight() * 2 + ImGui::GetStyle().FramePadding.y * 2);
+    if (text.capacity() < 16) text.reserve(16);
+    const ImGuiID id = ImGui::GetID("##text");
+    ImGui::InputTextEx("##text", "Текст · Ctrl+Enter", text.data(), int(text.capacity()) + 1, size,
+                       ImGuiInputTextFlags(ImGuiInputTextFlags_Multiline) | ImGuiInputTextFlags_CallbackResize, resize_text_buffer, &text);
+    // Focus lost: the field held the keyboard last frame and does not now (a click elsewhere).
+    const bool active = ImGui::GetActiveID() == id;
+    bool& was_active = *ImGui::GetStateStorage()->GetBoolRef(salted_id(id, "active"), false);
+    const bool lost = was_active && !active;
+    was_active = active;
+    r.applied = ctrl_enter || (!focus_request && lost);
+    ImGui::SetWindowFontScale(1);
+    return r;
+}
+
+bool show_number_editor(int32_t& number) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Номер");
+    ImGui::SameLine();
+    int value = number;
+    ImGui::SetNextItemWidth(90);
+    ImGui::DragInt("##number", &value, 1.0f, kBadgeNumberMin, kBadgeNumberMax, "%d", ImGuiSliderFlags_AlwaysClamp);
+    number = std::clamp(value, kBadgeNumberMin, kBadgeNumberMax);
+    return show_pill_button("Применить", true, kNumberButtonWidth).clicked;
+}
+
+CanvasResult run_editor_canvas(EditorDocument& doc, ImVec2 available_min, ImVec2 available_max) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const float ppp = window_look().pixels_per_point;
+    const PointerInput pointer = read_pointer();
+    bool repaint = false;
+    const CanvasGeometry geo =
+        begin_canvas_frame(doc, {available_min.x, available_min.y, available_max.x, available_max.y}, ppp, pointer, repaint);
+
+    CanvasTextures& tex = canvas_textures();
+    if (!tex.image || tex.image_generation != doc.generation) {
+        tex.image = GuiTexture::upload(doc.rendered);
+        tex.image_generation = doc.generation;
+    }
+
+    // Handles come first so that they, not the canvas beneath, take the pointer.
+    const std::vector<CanvasHandle> handles = canvas_handles(doc, geo);
+    CanvasInput in;
+    in.pointer = pointer;
+    in.shift_held = io.KeyShift;
+    in.delete_pressed = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete), false);
+    in.keyboard_focus_taken = io.WantTextInput;
+    in.handles.reserve(handles.size());
+    for (const CanvasHandle& h : handles) in.handles.push_back(sense_area(h.id.c_str(), h.sense));
+    in.canvas = sense_area(kCanvasAreaId, geo.image, &in.drag_delta);
+    if (pointer.position && (in.canvas.hovered || in.canvas.dragged || in.canvas.drag_stopped || ImGui::IsItemActive())) {
+        in.canvas_pointer = pointer.position;
+    }
+
+    // The image goes under everything painted later in the frame.
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->ChannelsSplit(2);
+    painter->ChannelsSetCurrent(1);
+    const CanvasFrame out = run_canvas_tools(doc, geo, handles, in);
+
+    if (doc.preview) {
+        if (!tex.preview || tex.preview_generation != doc.preview->generation) {
+            tex.preview = GuiTexture::upload(doc.preview->pixels);
+            tex.preview_generation = doc.preview->generation;
+        }
+    } else {
+        tex.preview.reset();
+    }
+    if (tex.image_generation != doc.generation) {
+        tex.image = GuiTexture::upload(doc.rendered);
+        tex.image_generation = doc.generation;
+    }
+    paint_marks(painter, geo, out);
+    if (out.frame_handles) paint_frame_handles(painter, handles, in.handles);
+    painter->ChannelsSetCurrent(0);
+    paint_image(painter, doc, geo, out, tex);
+    painter->ChannelsMerge();
+
+    if (out.cursor_set) ImGui::SetMouseCursor(toolkit_cursor(out.cursor));
+    show_text_editor(doc, geo);
+    show_number_window(doc, geo);
+    if (repaint || out.repaint) request_gui_repaint();
+    return {geo.image, out.window_drag};
+}
+
+}  // namespace zelmot

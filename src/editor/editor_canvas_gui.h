@@ -1,0 +1,35 @@
+// The editor's drawing surface in the current Dear ImGui window: reads the toolkit's input,
+// runs the canvas state machine (editor_canvas.h) and paints the image, the shape being
+// drawn, the selection, the handles and the inline editors.
+#pragma once
+
+#include <imgui.h>
+
+#include <optional>
+#include <string>
+
+#include "editor/editor_canvas.h"
+
+namespace zelmot {
+
+// The toolkit has no crosshair cursor; the window host shows the system's for this value.
+inline constexpr ImGuiMouseCursor kCrosshairMouseCursor = ImGuiMouseCursor_COUNT;
+
+struct CanvasResult {
+    CanvasRect image;                       // where the image lies, for the window's panels
+    std::optional<WindowDrag> window_drag;  // a frame handle asks the window host to move or resize
+};
+
+// Once per frame while a document is open, with the rectangle the window leaves for the image.
+CanvasResult run_editor_canvas(EditorDocument& document, ImVec2 available_min, ImVec2 available_max);
+
+// The inline text editor's field inside the current window.
+struct InlineTextResult {
+    bool applied = false;    // Ctrl+Enter, or the field lost the keyboard focus
+    bool cancelled = false;  // Escape
+};
+InlineTextResult show_inline_text_editor(std::string& text, float font_size, bool focus_request);
+// The badge number window's body: true when "Применить" was clicked.
+bool show_number_editor(int32_t& number);
+
+}  // namespace zelmot

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "editor/annotation_render.h"
+#include "editor/editor_canvas_gui.h"
+#include "headless_gui.h"
+#include "scene.h"
+#include "test_support.h"
+
+namespace zelmot {
+namespace {
+
+using test::FrameInput;
+using test::HeadlessTextures;
+using test::HeadlessWindow;
+
+constexpr Rgba8 kGrey{128, 128, 128, 255};
+
+EditorDocument grey_document(int32_t w, int32_t h) {
+    test::ScopedEnv no_windows("WINDIR", std::nullopt);
+    auto doc = make_document_from_file(RgbaBitmap(w, h, kGrey));
+    EXPECT_TRUE(doc);
+    return std::move(*doc);
+}
+
+// A 100 x 60 image in a 200 x 120 area below a 40-point band: two points per pixel from (0, 40).
+class CanvasGui : public ::testing::Test {
+protected:
+    CanvasResult frame(FrameInput input) {
+        CanvasResult result;
+        window.frame([&] { result = run_editor_canvas(doc, ImVec2(0, 40), available_max); }, input);
+        return result;
+    }
+    void gesture(const std::vector<ImVec2>& path) {
+        frame({path.front(), false});
+        for (ImVec2 p : path) frame({p, true});
+        frame({path.back(), false});
+        frame({path.back(), false});
+    }
+    Rgba8 shown(ImVec2 p) { return window.render().at(int32_t(p.x), int32_t(p.y)); }
+
+    ImVec2 available_max{200, 160};
+    HeadlessTextures textures;
+    HeadlessWindow window{textures, 200, 160};
+    EditorDocument doc = grey_document(100, 60);
+};
+
+TEST_F(CanvasGui, ADragDrawsARectangleWithAPreviewOnTheWay) {
+    doc.tool = Tool::Rectangle;
+    doc.line_width = 2;
+    frame({{20, 60}, false});
+    EXPECT_EQ(shown({100, 100}), kGrey);
+    frame({{20, 60}, true});
+    for (float x = 30; x <= 100; x += 10) frame({{x, 100}, true});
+    // The preview shows the rectangle before it is stored.
+    EXPECT_TRUE(doc.annotations.empty());
+    const Rgba8 color = drawing_color(doc.color);
+    EXPECT_EQ(shown({60, 61}), color) << "top edge";
+    EXPECT_EQ(shown({60, 80}), kGrey) << "inside";
+    frame({{100, 100}, false});
+    ASSERT_EQ(doc.annotations.size(), 1u);
+    EXPECT_EQ(doc.annotations[0]->kind, Tool::Rectangle);
+    EXPECT_EQ(doc.annotations[0]->points.front(), (ImagePoint{10, 10}));
+    EXPECT_EQ(doc.annotations[0]->points.back(), (ImagePoint{50, 30}));
+    EXPECT_EQ(doc.rendered.at(30, 10), color);
+    frame({{150, 150}, false});
+    EXPECT_EQ(shown({60, 61}), color) << "the document's texture was uploaded again";
+    EXPECT_EQ(shown({60, 80}), kGrey);
+}
+
+TEST_F(CanvasGui, AClickPlacesABadgeAndOnlyOnTheImage) {
+    doc.tool = Tool::Numbering;
+    gesture({{100, 100}});
+    gesture({{100, 20}});  // above the image
+    ASSERT_EQ(doc.annotations.size(), 1u);
+    EXPECT_EQ(doc.annotations[0]->points, (std::vector<ImagePoint>{{50, 30}}));
+    EXPECT_EQ(doc.next_number, 2);
+    EXPECT_NE(shown({100, 100}), kGrey) << "the badge is on screen";
+}
+
+TEST_F(CanvasGui, SelectedObjectsMoveWithTheirDragAndHandlesWinOverTheCanvas) {
+    doc.stroke = {{10, 10}, {40, 30}};
+    doc.tool = Tool::Rectangle;
+    commit_stroke(doc);
+    doc.tool = Tool::Select;
+    gesture({{40, 70}});
+    ASSERT_EQ(doc.selection, 0u);
+    gesture({{40, 70}, {50, 70}, {60, 80}});  // 20 x 10 points: 10 x 5 pixels
+    EXPECT_EQ(doc.annotations[0]->points.front(), (ImagePoint{20, 15}));
+    EXPECT_EQ(doc.annotations[0]->points.back(), (ImagePoint{50, 35}));
+
+    // The bottom-right corner of the box (pixel 50, 35 plus 4 points) is a handle.
+    const ImVec2 corner{100 + 4, 40 + 70 + 4};
+    gesture({corner, {corner.x + 20, corner.y}, {corner.x + 40, corner.y}});
+    EXPECT_FALSE(doc.resize_drag);
+    EXPECT_GT(doc.annotations[0]->points.back().x, 50) << "resized, not moved";
+    EXPECT_EQ(doc.annotations[0]->points.back().y, 35);
+    EXPECT_EQ(doc.undo.size(), 3u);
+}
+
+TEST_F(CanvasGui, FileFrameHandlesAskTheWindowToMoveOrResize) {
+    // Image (0, 55)-(150, 145): the right edge's handle sits on it halfway down, over the canvas.
+    available_max = {150, 160};
+    frame({{148, 100}, false});
+    frame({{148, 100}, true});
+    const CanvasResult r = frame({{148 + 10, 100}, true});
+    EXPECT_EQ(r.window_drag, WindowDrag::East);
+    EXPECT_EQ(r.image, (CanvasRect{0, 55, 150, 145}));
+    EXPECT_FALSE(frame({{148 + 20, 100}, true}).window_drag) << "once, at the drag's start";
+    frame({{168, 100}, false});
+    EXPECT_EQ(doc.crop, (CropRect{0, 0, 100, 60}));
+    EXPECT_TRUE(doc.annotations.empty());
+}
+
+TEST_F(CanvasGui, TypedTextIsStoredWhenTheUserClicksElsewhereAndEscapeDropsIt) {
+    doc.font = test::test_font();
+    doc.tool = Tool::Text;
+    auto type = [&](const char* text) {
+        ImGui::SetCurrentContext(window.context());
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+    };
+    gesture({{40, 60}});
+    ASSERT_TRUE(doc.text_edit.open);
+    EXPECT_EQ(doc.text_edit.anchor, (ImagePoint{20, 10}));
+    frame({{150, 150}, false});
+    type("Да");
+    frame({{150, 150}, false});
+    frame({{150, 150}, false});
+    EXPECT_EQ(doc.text_buffer, "Да");
+    EXPECT_TRUE(doc.annotations.empty());
+    gesture({{20, 150}});  // elsewhere on the canvas: applies, opens nothing new
+    ASSERT_EQ(doc.annotations.size(), 1u);
+    EXPECT_EQ(doc.annotations[0]->text, "Да");
+    EXPECT_EQ(doc.annotations[0]->points, (std::vector<ImagePoint>{{20, 10}}));
+    EXPECT_FALSE(doc.text_edit.open);
+
+    gesture({{20, 150}});
+    ASSERT_TRUE(doc.text_edit.open);
+    frame({{150, 150}, false});
+    type("x");
+    frame({{150, 150}, false});
+    ImGui::SetCurrentContext(window.context());
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Escape] = 27;
+    io.KeysDown[27] = true;
+    frame({{150, 150}, false});
+    io.KeysDown[27] = false;
+    frame({{150, 150}, false});
+    EXPECT_FALSE(doc.text_edit.open);
+    EXPECT_EQ(doc.annotations.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zelmot
