@@ -499,11 +499,14 @@ void show_about_and_preferences(AppState& state, AppEnv& env, const EditorView& 
         spec.title = "О программе — Zelmot";
         spec.inner_size = {450, 410};
         spec.min_inner_size = {420, 385};
-        const bool can_install = state.update_info && state.update_info->installer.has_value();
-        const bool task_running = state.update_check_rx || state.update_download_rx;
-        env.gui.show_viewport(spec, [tx = state.command_tx, status = state.update_status, can_install,
-                                     task_running](ViewportFrame& frame) {
-            if (auto& body = secondary_windows().about) body(frame, tx, status, can_install, task_running);
+        AboutWindowInput input;
+        input.commands = state.command_tx;
+        input.update_status = state.update_status;
+        input.install_possible = state.update_info && state.update_info->installer.has_value();
+        input.update_task_running = state.update_check_rx || state.update_download_rx;
+        input.repaint = env.gui.repaint_handle();
+        env.gui.show_viewport(spec, [input = std::move(input)](ViewportFrame& frame) {
+            if (auto& body = secondary_windows().about) body(frame, input);
         });
     }
     if (state.preferences_open) {
@@ -516,10 +519,14 @@ void show_about_and_preferences(AppState& state, AppEnv& env, const EditorView& 
         spec.title = "Настройки — Zelmot";
         spec.inner_size = {580, 650};
         spec.min_inner_size = {420, 400};
-        const bool folder_dialog = state.folder_pick_rx.has_value();
-        env.gui.show_viewport(spec, [tx = state.preferences_tx, prefs = state.preferences_state,
-                                     folder_dialog](ViewportFrame& frame) {
-            if (auto& body = secondary_windows().preferences) body(frame, tx, prefs, folder_dialog);
+        PreferencesWindowInput input;
+        input.messages = state.preferences_tx;
+        input.preferences = state.preferences_state;
+        input.folder_pick_running = state.folder_pick_rx.has_value();
+        input.system_dark = env.gui.system_dark_look();
+        input.repaint = env.gui.repaint_handle();
+        env.gui.show_viewport(spec, [input = std::move(input)](ViewportFrame& frame) {
+            if (auto& body = secondary_windows().preferences) body(frame, input);
         });
     }
 }

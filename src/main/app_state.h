@@ -117,15 +117,31 @@ std::optional<SharedFlag> get_tray_click_flag();
 // Theme text of the settings: "dark", "light", anything else follows the system.
 ThemeChoice theme_choice_from(std::string_view theme);
 
+// What the about window's callback gets each frame.
+struct AboutWindowInput {
+    CommandSender commands;
+    std::string update_status;         // a copy of AppState::update_status
+    bool install_possible = false;     // the known update names an installer
+    bool update_task_running = false;  // a check or a download runs
+    RepaintHandle repaint;             // of the application, after every command sent
+};
+
+// What the preferences window's callback gets each frame.
+struct PreferencesWindowInput {
+    Sender<PreferencesMessage> messages;
+    SharedPreferences preferences;     // the working copy
+    bool folder_pick_running = false;  // the folder dialog is open
+    bool system_dark = false;          // the system's look, for a theme that follows it
+    RepaintHandle repaint;             // of the application, after every message sent
+};
+
 // Secondary window callbacks; their bodies belong to the editor, text-recognition, about
 // and preferences windows. The host installs them before the first frame.
 struct SecondaryWindows {
     std::function<void(ViewportFrame&, SharedEditor)> editor;
     std::function<void(ViewportFrame&, SharedEditor)> ocr;
-    // command sender, update line, install possible, update task running
-    std::function<void(ViewportFrame&, CommandSender, std::string, bool, bool)> about;
-    // preferences sender, working copy, folder dialog running
-    std::function<void(ViewportFrame&, Sender<PreferencesMessage>, SharedPreferences, bool)> preferences;
+    std::function<void(ViewportFrame&, const AboutWindowInput&)> about;
+    std::function<void(ViewportFrame&, const PreferencesWindowInput&)> preferences;
 };
 SecondaryWindows& secondary_windows();
 

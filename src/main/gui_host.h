@@ -68,6 +68,8 @@ public:
 
     // The current look is the dark one.
     virtual bool dark_look() const = 0;
+    // The system asks for the dark look (what a theme that follows the system shows).
+    virtual bool system_dark_look() const { return dark_look(); }
     virtual void set_theme(ThemeChoice theme) = 0;
 
     virtual RepaintHandle repaint_handle() const = 0;

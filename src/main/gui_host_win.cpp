@@ -527,6 +527,7 @@ public:
         if (theme_ == ThemeChoice::Light) return false;
         return system_prefers_dark();
     }
+    bool system_dark_look() const override { return system_prefers_dark(); }
     void set_theme(ThemeChoice theme) override {
         theme_ = theme;
         frame_wanted_ = true;

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "forms/color_dialog_gui.h"
+#include "chrome/look_kit.h"
 #include "main/app_services_win.h"
 #include "main/app_state.h"
+#include "main/form_windows_gui.h"
 #include "main/gui_host_win.h"
 #include "main/native_ops_win.h"
 #include "main/self_test_win.h"
@@ -47,6 +48,14 @@ std::vector<std::wstring> command_line_arguments() {
         LocalFree(argv);
     }
     return args;
+}
+
+// The links of the about and preferences windows go to the system's default handler; only
+// web and mail addresses, so a link never starts a program.
+void open_link(const std::string& target) {
+    if (!target.starts_with("https://") && !target.starts_with("mailto:")) return;
+    const std::wstring wide = utf8_to_utf16_lossy(target);
+    ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 class ZelmotApp final : public HostedApp {
@@ -107,7 +116,8 @@ int run(const std::vector<std::wstring>& args) {
     if (args.size() >= 2 && !utf16_to_utf8_lossy(args[1]).starts_with("--")) initial_file = std::filesystem::path(args[1]);
 
     install_stand_in_windows();
-    install_color_dialog();
+    install_form_windows();
+    set_link_opener(open_link);
     auto result = run_window_host(options, [&](GuiHost& host, NativeWindow root) -> std::unique_ptr<HostedApp> {
         return std::make_unique<ZelmotApp>(host, root, initial_file);
     });

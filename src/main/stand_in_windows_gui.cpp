@@ -74,21 +74,10 @@ void install_stand_in_windows() {
         }
         ImGui::End();
     };
-    windows.about = [](ViewportFrame& frame, CommandSender commands, std::string update_status, bool, bool) {
+    windows.preferences = [](ViewportFrame& frame, const PreferencesWindowInput& input) {
         if (frame.close_requested() || escape_pressed()) {
-            commands.send(command(AppCommandTag::AboutClosed));
-            return;
-        }
-        if (begin_full_window("##about")) {
-            ImGui::TextUnformatted("Zelmot");
-            if (!update_status.empty()) ImGui::TextUnformatted(update_status.c_str());
-            if (ImGui::Button("Проверить обновления")) commands.send(command(AppCommandTag::CheckForUpdates));
-        }
-        ImGui::End();
-    };
-    windows.preferences = [](ViewportFrame& frame, Sender<PreferencesMessage> tx, SharedPreferences, bool) {
-        if (frame.close_requested() || escape_pressed()) {
-            tx.send(PreferencesClose{});
+            input.messages.send(PreferencesClose{});
+            input.repaint.repaint();
             return;
         }
         if (begin_full_window("##preferences")) ImGui::TextUnformatted("Настройки — Zelmot");

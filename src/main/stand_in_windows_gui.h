@@ -1,5 +1,5 @@
 // Plain bodies for the windows whose real bodies are built elsewhere (editor, text
-// recognition, about, preferences): each can be closed the way its window closes, so
+// recognition): each can be closed the way its window closes, so
 // the application's flows work end to end.
 #pragma once
 

@@ -37,7 +37,7 @@ inline std::vector<ImRect> filled_shapes(const ImDrawList* list, ImU32 colour) {
 inline std::vector<ImRect> filled_shapes_anywhere(ImGuiContext* context, ImU32 colour) {
     std::vector<ImRect> all;
     for (ImGuiWindow* w : context->Windows) {
-        if (!w->WasActive) continue;
+        if (!w->Active) continue;
         for (const ImRect& r : filled_shapes(w->DrawList, colour)) all.push_back(r);
     }
     return all;

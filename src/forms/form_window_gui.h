@@ -1,0 +1,38 @@
+// What the secondary windows' bodies share: a toolkit window over the whole native window
+// with the application style, the close test, and rows of the dialog footer.
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "updates/update_site.h"
+
+namespace zelmot {
+
+// Begins a window covering the display with `margins` as its inner margins and paints the
+// application style behind it. Always pair with end_form_window().
+bool begin_form_window(const char* id, ImVec2 margins);
+void end_form_window();
+
+// The dialog footer across the whole window's bottom, its row aligned to the right.
+void show_form_footer(float row_width, const std::function<void()>& row);
+
+// Escape went down in the current GUI context this frame.
+bool escape_pressed();
+
+// Moves the cursor so that a row `width` wide ends at the right edge of the content.
+void align_row_right(float width);
+
+// The next item `gap` points below the last one instead of the usual spacing.
+void gap_below_last_item(float gap);
+
+// The maker's site and contact address, shown in the about and preferences windows.
+inline constexpr std::string_view kMakerName = "Bramlex";
+inline constexpr std::string_view kMakerSiteHost = kUpdateSiteHost;  // the same site serves the updates
+std::string maker_site_url();
+inline constexpr std::string_view kMakerContactAddress = "support@bramlex.ru";
+
+}  // namespace zelmot
