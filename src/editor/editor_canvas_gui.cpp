@@ -167,7 +167,7 @@ void paint_frame_handles(ImDrawList* painter, const std::vector<CanvasHandle>& h
         const ImVec2 min(h.mark.left, h.mark.top), max(h.mark.right, h.mark.bottom);
         if (h.dir_x == 0 && h.dir_y == 0) {
             add_shapes(painter, paint_glass_panel(min, max, kMoveHandleRadius, kMoveHandleFill, kMoveHandleBorder));
-            ImFont* font = ImGui::GetFont();
+            ImFont* font = kit_fonts().pill ? kit_fonts().pill : ImGui::GetFont();  // the kit's 14-point face
             const ImVec2 size = font->CalcTextSizeA(kMoveLabelSize, FLT_MAX, 0, kMoveLabel);
             const ImVec2 at = (min + max - size) * 0.5f;
             painter->AddText(font, kMoveLabelSize, ImVec2(std::floor(at.x), std::floor(at.y)), IM_COL32_WHITE, kMoveLabel);
@@ -218,6 +218,8 @@ int resize_text_buffer(ImGuiInputTextCallbackData* data) {
 }
 
 }  // namespace
+
+void forget_canvas_textures() { gui_memory().erase(kCanvasTexturesId); }
 
 InlineTextResult show_inline_text_editor(std::string& text, float font_size, bool focus_request) {
     const ImGuiIO& io = ImGui::GetIO();

@@ -22,6 +22,8 @@ struct CanvasResult {
 
 // Once per frame while a document is open, with the rectangle the window leaves for the image.
 CanvasResult run_editor_canvas(EditorDocument& document, ImVec2 available_min, ImVec2 available_max);
+// Releases the textures of the last shown document, for a host whose editor closed.
+void forget_canvas_textures();
 
 // The inline text editor's field inside the current window.
 struct InlineTextResult {

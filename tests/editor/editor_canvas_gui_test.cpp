@@ -38,6 +38,10 @@ protected:
         frame({path.back(), false});
         frame({path.back(), false});
     }
+    // A second without input, so that the next click is no double click.
+    void pause(ImVec2 p) {
+        window.frame([&] { run_editor_canvas(doc, ImVec2(0, 40), available_max); }, {p, false}, 1.0);
+    }
     Rgba8 shown(ImVec2 p) { return window.render().at(int32_t(p.x), int32_t(p.y)); }
 
     ImVec2 available_max{200, 160};
@@ -149,6 +153,42 @@ TEST_F(CanvasGui, TypedTextIsStoredWhenTheUserClicksElsewhereAndEscapeDropsIt) {
     frame({{150, 150}, false});
     EXPECT_FALSE(doc.text_edit.open);
     EXPECT_EQ(doc.annotations.size(), 1u);
+}
+
+TEST_F(CanvasGui, DoubleClickOnABadgeOpensItsNumberWindow) {
+    doc.tool = Tool::Numbering;
+    gesture({{100, 100}});
+    doc.tool = Tool::Select;
+    pause({100, 100});
+    gesture({{100, 100}});
+    EXPECT_EQ(doc.selection, 0u);
+    EXPECT_FALSE(doc.number_edit.open) << "one click only selects";
+    pause({100, 100});
+    gesture({{100, 100}});
+    gesture({{100, 100}});
+    ASSERT_TRUE(doc.number_edit.open);
+    EXPECT_EQ(doc.number_edit.annotation, 0u);
+    EXPECT_EQ(doc.number_edit.number, 1);
+}
+
+TEST_F(CanvasGui, ScreenshotFrameHandleWidensTheCropAndTexturesAreReleased) {
+    test::ScopedEnv no_windows("WINDIR", std::nullopt);
+    RgbaBitmap capture(200, 150, kGrey);
+    for (int32_t y = 0; y < 150; ++y) capture.set(35, y, {0, 200, 0, 255});
+    auto made = make_document_from_capture(std::move(capture), {50, 40, 100, 60}, {0, 0, 200, 150});
+    ASSERT_TRUE(made);
+    doc = std::move(*made);
+    // Shown where captured: (50, 40)-(150, 100); the left handle at (50, 70).
+    gesture({{50, 70}, {40, 70}, {30, 70}});
+    EXPECT_EQ(doc.crop, (CropRect{30, 40, 120, 60}));
+    EXPECT_EQ(doc.undo.size(), 1u);
+    frame({{190, 150}, false});
+    EXPECT_EQ(shown({35, 70}), (Rgba8{0, 200, 0, 255})) << "captured pixels outside the first crop";
+    const size_t live = textures.live_count();
+    forget_canvas_textures();
+    window.frame([] {});
+    window.render();
+    EXPECT_EQ(textures.live_count(), live - 1);
 }
 
 }  // namespace
