@@ -1,11 +1,13 @@
 // The editor's drawing on a 3840 x 2160 document, next to plain copies of the same pixels:
-// one commit of each kind, a full re-render with 100 mixed annotations, and the largest blur
-// of a 1000 x 1000 region (on all its threads and on one).
+// one commit of each kind, a full re-render with 100 mixed annotations, the largest blur
+// of a 1000 x 1000 region (on all its threads and on one), and canvas frames: a dragged
+// shape's preview and a select-tool frame over 100 annotations.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "editor/annotation_render.h"
+#include "editor/editor_canvas.h"
 #include "editor/editor_document.h"
 #include "editor/fast_blur.h"
 #include "main/platform.h"
@@ -113,6 +115,56 @@ void BM_RerenderHundredAnnotations(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RerenderHundredAnnotations)->Unit(benchmark::kMillisecond);
+
+// One dragged frame of a shape tool: the stroke gains a point and its preview is made again.
+void BM_CanvasDraggedShapeFrame(benchmark::State& state) {
+    const Tool tool = Tool(state.range(0));
+    state.SetLabel(std::string(tool_info(tool).settings_id));
+    EditorDocument doc = bench_document();
+    doc.tool = tool;
+    doc.line_width = 8;
+    const CanvasGeometry geo = place_canvas_image(doc, {0, 0, float(kWidth), float(kHeight)}, 1);
+    const std::vector<CanvasHandle> handles = canvas_handles(doc, geo);
+    CanvasInput in;
+    in.canvas.dragged = true;
+    in.canvas.hovered = true;
+    doc.stroke = {{600, 400}};
+    int32_t step = 0;
+    for (auto _ : state) {
+        in.canvas_pointer = FloatPoint{float(1400 + (step & 1)), float(1000 + (step & 1))};
+        ++step;
+        const CanvasFrame out = run_canvas_tools(doc, geo, handles, in);
+        benchmark::DoNotOptimize(out.show_preview);
+    }
+}
+BENCHMARK(BM_CanvasDraggedShapeFrame)->Arg(int(Tool::Rectangle))->Arg(int(Tool::ArrowWide))->Arg(int(Tool::Pen))->Unit(benchmark::kMillisecond);
+
+// A select-tool frame with a selection: hit boxes (texts measured) and the corner handles.
+void BM_CanvasSelectFrameHundredAnnotations(benchmark::State& state) {
+    EditorDocument doc = bench_document();
+    std::mt19937 rng(7);
+    const Tool kinds[] = {Tool::Rectangle, Tool::ArrowNormal, Tool::Pen, Tool::Text, Tool::Numbering};
+    for (int i = 0; i < 100; ++i) {
+        doc.tool = kinds[size_t(i) % std::size(kinds)];
+        const int32_t x = int32_t(rng() % 3000), y = int32_t(rng() % 1800);
+        doc.stroke = doc.tool == Tool::Text || doc.tool == Tool::Numbering ? std::vector<ImagePoint>{{x, y}}
+                                                                           : stroke_for(doc.tool, x, y, 300, 200);
+        commit_stroke(doc);
+    }
+    doc.tool = Tool::Select;
+    doc.selection = 50;
+    const CanvasGeometry geo = place_canvas_image(doc, {0, 0, 1920, 1080}, 1);
+    CanvasInput in;
+    in.canvas.hovered = true;
+    in.canvas_pointer = FloatPoint{700, 500};
+    for (auto _ : state) {
+        const std::vector<CanvasHandle> handles = canvas_handles(doc, geo);
+        in.handles.assign(handles.size(), {});
+        const CanvasFrame out = run_canvas_tools(doc, geo, handles, in);
+        benchmark::DoNotOptimize(out.selection_outline);
+    }
+}
+BENCHMARK(BM_CanvasSelectFrameHundredAnnotations)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyBlurRegion(benchmark::State& state) {
     const RgbaBitmap& image = base_image();
