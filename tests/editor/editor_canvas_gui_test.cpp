@@ -155,6 +155,37 @@ TEST_F(CanvasGui, TypedTextIsStoredWhenTheUserClicksElsewhereAndEscapeDropsIt) {
     EXPECT_EQ(doc.annotations.size(), 1u);
 }
 
+TEST_F(CanvasGui, DeleteInsideTheTextFieldKeepsTheSelectedText) {
+    doc.font = test::test_font();
+    doc.tool = Tool::Text;
+    doc.text_buffer = "abc";
+    doc.stroke = {{20, 10}};
+    commit_stroke(doc);
+    doc.tool = Tool::Select;
+    ImGui::SetCurrentContext(window.context());
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Delete] = 46;
+    io.KeyMap[ImGuiKey_Escape] = 27;
+    auto key = [&](int k) {
+        io.KeysDown[k] = true;
+        frame({{190, 150}, false});
+        io.KeysDown[k] = false;
+        frame({{190, 150}, false});
+    };
+    gesture({{42, 62}});
+    gesture({{42, 62}});
+    ASSERT_TRUE(doc.text_edit.open);
+    frame({{190, 150}, false});
+    key(46);
+    EXPECT_EQ(doc.annotations.size(), 1u);
+    EXPECT_TRUE(doc.text_edit.open);
+    key(27);
+    EXPECT_FALSE(doc.text_edit.open);
+    EXPECT_EQ(doc.annotations[0]->text, "abc");
+    key(46);
+    EXPECT_TRUE(doc.annotations.empty()) << "with the field gone, Delete removes the selection";
+}
+
 TEST_F(CanvasGui, DoubleClickOnABadgeOpensItsNumberWindow) {
     doc.tool = Tool::Numbering;
     gesture({{100, 100}});
