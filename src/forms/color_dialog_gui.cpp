@@ -10,6 +10,7 @@
 
 #include "chrome/look_kit.h"
 #include "forms/form_style_gui.h"
+#include "forms/form_window_gui.h"
 #include "main/color_text.h"
 #include "main/gui_memory.h"
 
@@ -56,16 +57,6 @@ std::optional<Rgba8> confirmable_color(const std::string& typed) {
     const std::optional<Rgb> rgb = parse_color_text(typed);
     if (!rgb) return std::nullopt;
     return Rgba8{rgb->r, rgb->g, rgb->b, 255};
-}
-
-// A label centred vertically on a row of `height`, with the next item beside it on the row.
-void row_label(const char* text, float height) {
-    const ImVec2 row = ImGui::GetCursorScreenPos();
-    const float text_height = ImGui::GetTextLineHeight();
-    ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + std::floor((height - text_height) * 0.5f)));
-    ImGui::TextUnformatted(text);
-    ImGui::SameLine();
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, row.y));
 }
 
 // A row of swatches; returns the colour clicked, if any.

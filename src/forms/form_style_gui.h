@@ -16,7 +16,8 @@ struct FieldPalette {
 inline constexpr FieldPalette kFieldsDark{Color32::rgb(28, 39, 54), Color32::rgb(36, 50, 68), Color32::rgb(44, 61, 83), Color32::rgb(109, 168, 222)};
 inline constexpr FieldPalette kFieldsLight{Color32::rgb(233, 239, 247), Color32::rgb(223, 232, 244), Color32::rgb(212, 225, 241), Color32::rgb(79, 140, 201)};
 
-// While alive, frames of fields (text boxes, sliders, combo boxes) use the form's colours.
+// While alive, frames of fields (text boxes, sliders, combo boxes) and the lists of combo
+// boxes use the form's colours.
 class FieldColors {
 public:
     FieldColors() {
@@ -26,13 +27,12 @@ public:
         ImGui::PushStyleColor(ImGuiCol_FrameBgActive, to_straight_u32(p.active));
         ImGui::PushStyleColor(ImGuiCol_SliderGrab, to_straight_u32(p.grab));
         ImGui::PushStyleColor(ImGuiCol_SliderGrabActive, to_straight_u32(p.grab));
-        ImGui::PushStyleColor(ImGuiCol_Button, to_straight_u32(p.hovered));  // the combo's arrow
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, to_straight_u32(p.active));
+        ImGui::PushStyleColor(ImGuiCol_PopupBg, to_straight_u32(window_look().dark ? Color32::rgb(35, 46, 61) : Color32::rgb(248, 251, 255)));
         ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
         ImGui::PushStyleColor(ImGuiCol_Border, to_straight_u32(window_look().dark ? Color32::rgb(71, 87, 107) : Color32::rgb(190, 204, 222)));
     }
     ~FieldColors() {
-        ImGui::PopStyleColor(8);
+        ImGui::PopStyleColor(7);
         ImGui::PopStyleVar();
     }
     FieldColors(const FieldColors&) = delete;

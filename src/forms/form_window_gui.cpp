@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "chrome/look_kit.h"
 
 namespace zelmot {
@@ -52,8 +54,12 @@ void align_row_right(float width) {
     if (avail > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + avail - width);
 }
 
-void gap_below_last_item(float gap) {
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, ImGui::GetItemRectMax().y + gap));
+void row_label(const char* text, float height) {
+    const ImVec2 row = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + std::floor((height - ImGui::GetTextLineHeight()) * 0.5f)));
+    ImGui::TextUnformatted(text);
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, row.y));
 }
 
 }  // namespace zelmot

@@ -26,8 +26,8 @@ bool escape_pressed();
 // Moves the cursor so that a row `width` wide ends at the right edge of the content.
 void align_row_right(float width);
 
-// The next item `gap` points below the last one instead of the usual spacing.
-void gap_below_last_item(float gap);
+// A label centred vertically on a row of `height`, with the next item beside it on the row.
+void row_label(const char* text, float height);
 
 // The maker's site and contact address, shown in the about and preferences windows.
 inline constexpr std::string_view kMakerName = "Bramlex";

@@ -2,6 +2,8 @@
 
 #include "forms/about_window_gui.h"
 #include "forms/color_dialog_gui.h"
+#include "forms/form_window_gui.h"
+#include "forms/preferences_window_gui.h"
 
 namespace zelmot {
 
@@ -10,6 +12,12 @@ namespace {
 // A send fails only once the application record is gone; the command is dropped then.
 void send_command(const AboutWindowInput& input, AppCommandTag tag) {
     input.commands.send(command(tag));
+    input.repaint.repaint();
+}
+
+// The same for the preferences channel.
+void send_message(const PreferencesWindowInput& input, PreferencesMessage message) {
+    input.messages.send(std::move(message));
     input.repaint.repaint();
 }
 
@@ -26,8 +34,27 @@ void show_about_viewport(ViewportFrame& frame, const AboutWindowInput& input) {
     if (clicks.close) send_command(input, AppCommandTag::AboutClosed);
 }
 
+void show_preferences_viewport(ViewportFrame& frame, const PreferencesWindowInput& input) {
+    // Closing discards the working copy: nothing is drawn or sent but the close.
+    if (frame.close_requested() || escape_pressed() || !input.preferences) {
+        send_message(input, PreferencesClose{});
+        return;
+    }
+    std::lock_guard lock(input.preferences->mutex);
+    Settings& working = input.preferences->working;
+    const PreferencesClicks clicks = show_preferences_window(working, input.folder_pick_running, input.system_dark);
+    if (clicks.pick_folder) send_message(input, PreferencesPickFolder{});
+    if (clicks.save) {
+        send_message(input, PreferencesSave{working});
+        send_message(input, PreferencesClose{});
+    } else if (clicks.cancel) {
+        send_message(input, PreferencesClose{});
+    }
+}
+
 void install_form_windows() {
     secondary_windows().about = show_about_viewport;
+    secondary_windows().preferences = show_preferences_viewport;
     install_color_dialog();
 }
 

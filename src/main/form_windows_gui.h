@@ -8,8 +8,9 @@
 namespace zelmot {
 
 void show_about_viewport(ViewportFrame& frame, const AboutWindowInput& input);
+void show_preferences_viewport(ViewportFrame& frame, const PreferencesWindowInput& input);
 
-// Installs the about window and the colour dialog of the swatch buttons.
+// Installs the about and preferences windows and the colour dialog of the swatch buttons.
 void install_form_windows();
 
 }  // namespace zelmot

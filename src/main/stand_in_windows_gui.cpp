@@ -74,15 +74,6 @@ void install_stand_in_windows() {
         }
         ImGui::End();
     };
-    windows.preferences = [](ViewportFrame& frame, const PreferencesWindowInput& input) {
-        if (frame.close_requested() || escape_pressed()) {
-            input.messages.send(PreferencesClose{});
-            input.repaint.repaint();
-            return;
-        }
-        if (begin_full_window("##preferences")) ImGui::TextUnformatted("Настройки — Zelmot");
-        ImGui::End();
-    };
     windows.ocr = [](ViewportFrame& frame, SharedEditor editor) {
         std::lock_guard lock(editor->mutex);
         if (frame.close_requested() || escape_pressed()) {
