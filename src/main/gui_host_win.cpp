@@ -29,6 +29,7 @@
 
 #include "chrome/gui_store.h"
 #include "chrome/gui_textures.h"
+#include "editor/editor_canvas_gui.h"
 #include "main/error_text.h"
 #include "main/platform.h"
 #include "main/text_encoding.h"
@@ -1045,6 +1046,7 @@ private:
         case ImGuiMouseCursor_Hand: name = IDC_HAND; break;
         case ImGuiMouseCursor_NotAllowed: name = IDC_NO; break;
         case ImGuiMouseCursor_None: SetCursor(nullptr); return;
+        case kCrosshairMouseCursor: name = IDC_CROSS; break;
         default: break;
         }
         SetCursor(LoadCursorW(nullptr, name));
