@@ -34,10 +34,18 @@ void logo_row() {
     ImGui::Dummy(ImVec2(x - origin.x + size.x, std::max(kLogoSide, size.y)));
 }
 
+// A disabled pill is veiled in the window's colour, so it reads as off, primary or not.
+constexpr Color32 kVeilDark = Color32{27, 32, 40, 150}, kVeilLight = Color32{240, 243, 246, 150};
+constexpr float kPillRadius = 9;
+
 bool update_button(const char* text, bool primary, float width, bool enabled) {
     ImGui::BeginDisabled(!enabled);
     const Response r = show_pill_button(text, primary, width);
     ImGui::EndDisabled();
+    if (!enabled) {
+        const Color32 veil = window_look().dark ? kVeilDark : kVeilLight;
+        ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, IM_COL32(veil.r, veil.g, veil.b, veil.a), kPillRadius);
+    }
     return r.clicked && enabled;
 }
 

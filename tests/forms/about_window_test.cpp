@@ -141,13 +141,22 @@ TEST_F(AboutWindow, LinksOpenTheSiteAndTheMailAddress) {
 TEST_F(AboutWindow, PicturesOfTheLooks) {
     const auto dir = env_path("ZELMOT_SHOTS");
     if (!dir) GTEST_SKIP() << "set ZELMOT_SHOTS to a folder to write the pictures";
+    struct Look {
+        const char* suffix;
+        const char* status;
+        bool install_possible, task_running;
+    };
+    const Look looks[] = {{"", "Установлена актуальная версия", false, false},
+                          {"-update", "Доступна версия 26.12.11.2", true, false},
+                          {"-downloading", "Загрузка обновления…", true, true}};
     for (bool dark : {false, true}) {
-        for (bool update : {false, true}) {
+        for (const Look& look : looks) {
             window.set_dark(dark);
-            input.update_status = update ? "Доступна версия 26.12.11.2" : "Установлена актуальная версия";
-            input.install_possible = update;
+            input.update_status = look.status;
+            input.install_possible = look.install_possible;
+            input.update_task_running = look.task_running;
             for (int i = 0; i < 3; ++i) frame();
-            const std::string name = std::string("about-") + (dark ? "dark" : "light") + (update ? "-update" : "") + ".png";
+            const std::string name = std::string("about-") + (dark ? "dark" : "light") + look.suffix + ".png";
             EXPECT_TRUE(test::write_png_file((*dir / name).string(), window.render()));
         }
     }
