@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "main/platform.h"
+#include "test_support.h"
 #include "updates/installer.h"
 #include "updates/sha256.h"
 #include "updates/update_check.h"
@@ -90,6 +91,14 @@ TEST(UpdateCheckLocalTest, NewerVersionWithItsInstallerIsDownloadedAndVerified) 
     EXPECT_NE((*second)->path(), path);  // a fresh name for each download
 }
 
+// Downloaded installers in the temporary folder (other test programs share the folder).
+size_t temp_file_count() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_folder()))
+        count += entry.path().filename().wstring().starts_with(L"Zelmot_update-");
+    return count;
+}
+
 TEST(UpdateCheckLocalTest, AnInstallerThatFailsVerificationLeavesNoFile) {
     const std::string not_exe = "ZM" + served_installer().substr(2);
     std::string other;
@@ -99,12 +108,44 @@ TEST(UpdateCheckLocalTest, AnInstallerThatFailsVerificationLeavesNoFile) {
         {"/api/app-releases/file/zelmot-" + sha256_hex(not_exe) + ".exe", sha256_hex(not_exe)},  // not "MZ"
     };
     for (const auto& installer : cases) {
-        const auto before = std::distance(std::filesystem::directory_iterator(temp_folder()), {});
+        const size_t before = temp_file_count();
         const auto result = download_installer_from(local_site(), UpdateInfo{"27.0.0.0", installer});
         ASSERT_FALSE(result.has_value()) << installer.path;
         EXPECT_EQ(result.error(), kInstallerDigestMismatchText);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp_folder()), {}), before) << installer.path;
+        EXPECT_EQ(temp_file_count(), before) << installer.path;
     }
+}
+
+// The workers as the application starts them, pointed at the local server.
+TEST(UpdateWorkersLocalTest, CheckThenDownloadAndTheFileFollowsItsOwner) {
+    test::ScopedEnv site("ZELMOT_UPDATE_TEST_PORT", std::to_string(local_site().port));
+
+    auto [check_tx, check_rx] = make_channel<UpdateCheckOutcome>();
+    run_update_check_thread(std::move(check_tx), RepaintHandle());
+    auto checked = check_rx.try_recv();
+    ASSERT_TRUE(checked.has_value());
+    auto* available = std::get_if<UpdateAvailable>(&*checked.value);
+    ASSERT_NE(available, nullptr);
+    EXPECT_EQ(available->info.version, "27.0.0.0");
+    EXPECT_TRUE(check_rx.try_recv().closed());
+
+    const size_t before = temp_file_count();
+    {
+        auto [download_tx, download_rx] = make_channel<UpdateDownloadOutcome>();
+        run_update_download_thread(available->info, std::move(download_tx), RepaintHandle());
+        auto downloaded = download_rx.try_recv();
+        ASSERT_TRUE(downloaded.has_value());
+        auto* file = std::get_if<UpdateDownloaded>(&*downloaded.value);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(temp_file_count(), before + 1);
+    }
+    EXPECT_EQ(temp_file_count(), before);  // the outcome was dropped, and the file with it
+
+    // Nobody receives the outcome: the downloaded file goes at once.
+    auto [orphan_tx, orphan_rx] = make_channel<UpdateDownloadOutcome>();
+    orphan_rx.reset();
+    run_update_download_thread(available->info, std::move(orphan_tx), RepaintHandle());
+    EXPECT_EQ(temp_file_count(), before);
 }
 
 }  // namespace
