@@ -161,6 +161,13 @@ TEST(ReadUpdatePageTest, Outcomes) {
     }
 }
 
+TEST(ReadUpdatePageTest, DeeplyNestedBlockIsReadWithoutExhaustingTheStack) {
+    // Nearly the whole page cap in one hostile block.
+    const std::string nested = std::string(500'000, '[') + std::string(500'000, ']');
+    EXPECT_EQ(read_update_page(block(nested) + app_block("26.12.10.134"), kProgramVersion, kHost),
+              (std::expected<std::optional<UpdateInfo>, std::string>(UpdateInfo{"26.12.10.134", std::nullopt})));
+}
+
 TEST(ReadUpdatePageTest, InstalledVersionMustParse) {
     EXPECT_EQ(read_update_page(app_block("26.12.10.134"), "26.12", kHost),
               std::unexpected(std::string(kBadInstalledVersionText)));
