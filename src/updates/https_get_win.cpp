@@ -49,12 +49,12 @@ HttpsEndpoint update_site() {
     // A test bed keeps the program under test off the network by naming a port on this
     // machine; nothing but the loopback host can be chosen this way.
     if (const auto port_text = env_path(kTestPortVariable)) {
-        const std::string text = port_text->string();
+        const std::wstring& text = port_text->native();
         uint32_t port = 0;
         bool digits = !text.empty() && text.size() <= 5;
-        for (char c : text) {
-            digits = digits && c >= '0' && c <= '9';
-            if (digits) port = port * 10 + uint32_t(c - '0');
+        for (wchar_t c : text) {
+            digits = digits && c >= L'0' && c <= L'9';
+            if (digits) port = port * 10 + uint32_t(c - L'0');
         }
         if (digits && port >= 1 && port <= 65535) return HttpsEndpoint{"localhost", uint16_t(port)};
     }

@@ -80,12 +80,14 @@ TEST(UpdateSiteTest, OnlyALoopbackPortReplacesTheSite) {
         {"example.org:443", "bramlex.ru", 443},
         {"-1", "bramlex.ru", 443},
         {"", "bramlex.ru", 443},
+        {L"８４４３", "bramlex.ru", 443},  // full-width digits are no port
     };
     for (const auto& c : cases) {
         test::ScopedEnv env("ZELMOT_UPDATE_TEST_PORT", c.value);
         const HttpsEndpoint site = update_site();
-        EXPECT_EQ(site.host, c.host) << (c.value ? c.value->string() : "unset");
-        EXPECT_EQ(site.port, c.port) << (c.value ? c.value->string() : "unset");
+        const std::string shown = c.value ? utf16_to_utf8_lossy(c.value->native()) : "unset";
+        EXPECT_EQ(site.host, c.host) << shown;
+        EXPECT_EQ(site.port, c.port) << shown;
     }
 }
 
