@@ -56,12 +56,12 @@ protected:
 
     void body() {
         apply_app_style();
-        ImGui::SetCursorScreenPos({20, 20});
+        ImGui::SetCursorScreenPos(swatch_at);
         changed |= show_color_swatch_button(colour);
     }
     void frame() { window.frame([this] { body(); }); }
     void click(ImVec2 at) { test::click_at(window, [this] { body(); }, at); }
-    void open() { click({37, 36}); }
+    void open() { click(swatch_at + ImVec2(17, 16)); }
 
     ImGuiWindow* popup() {
         ImGuiContext& g = *window.context();
@@ -96,6 +96,7 @@ protected:
     HeadlessWindow window{textures, 420, 560, true};
     Rgba8 colour = rgb(0x12, 0x34, 0x56);
     bool changed = false;
+    ImVec2 swatch_at{20, 20};
 };
 
 TEST_F(ColorDialog, TypedLowerCaseGreenIsChosenAndLeadsTheRecentList) {
@@ -203,6 +204,29 @@ TEST_F(ColorDialog, DraggingRedUpdatesTheTextAndMovesNothingElse) {
     window.frame([this] { this->body(); }, {{red.Max.x + 20, y}, false});
     EXPECT_EQ(*typed(), "#FF3456");
     EXPECT_EQ(colour, rgb(0x12, 0x34, 0x56)) << "nothing reaches the colour before «Выбрать»";
+}
+
+TEST_F(ColorDialog, ThePopupStaysInsideTheWindowWhereverTheSwatchIs) {
+    const struct {
+        ImVec2 swatch;
+        bool below;
+    } cases[] = {{{20, 20}, true}, {{20, 500}, false}, {{380, 20}, true}, {{20, 200}, false}};
+    for (const auto& c : cases) {
+        swatch_at = c.swatch;
+        open();
+        frame();
+        ImGuiWindow* p = popup();
+        ASSERT_NE(p, nullptr);
+        const ImRect shown = p->Rect();
+        EXPECT_GE(shown.Min.x, 0);
+        EXPECT_GE(shown.Min.y, 0);
+        EXPECT_LE(shown.Max.x, 420);
+        EXPECT_LE(shown.Max.y, 560);
+        if (c.below) EXPECT_GT(shown.Min.y, c.swatch.y + 32) << c.swatch.y;
+        ASSERT_TRUE(choose_button());
+        click(centre(*choose_button()));
+        EXPECT_EQ(popup(), nullptr) << "«Выбрать» can be reached";
+    }
 }
 
 TEST_F(ColorDialog, PicturesOfTheLooks) {

@@ -6,6 +6,7 @@
 
 #include "chrome/look_kit.h"
 #include "form_probes.h"
+#include "forms/color_dialog_gui.h"
 #include "forms/form_style_gui.h"
 #include "forms/form_window_gui.h"
 #include "main/app_fakes.h"
@@ -275,6 +276,38 @@ TEST_F(PreferencesWindow, HighlightRowShowsTheParsedColourWhileHighlightingIsOn)
     }
 }
 
+TEST_F(PreferencesWindow, AColourChosenInTheDialogBecomesItsHexText) {
+    install_color_dialog();
+    struct Case {
+        const char* before;
+        ImU32 swatch;
+        bool choose;  // "Выбрать" after a palette colour, else "Отмена"
+        const char* after;
+    };
+    const Case cases[] = {
+        {"#ffeb3b", IM_COL32(0xFF, 0xEB, 0x3B, 255), true, "#6633FF"},
+        {"not a colour", IM_COL32(0xFF, 0xEB, 0x3B, 255), false, "not a colour"},
+        {"red", IM_COL32(255, 0, 0, 255), true, "#6633FF"},
+    };
+    working().show_click_highlight = true;
+    for (const Case& c : cases) {
+        working().click_highlight_color = c.before;
+        frame();
+        const std::vector<ImRect> swatch = with_width(shapes(c.swatch), 34);
+        ASSERT_EQ(swatch.size(), 1u) << c.before;
+        click(centre(swatch[0]));
+        const std::vector<ImRect> violet = with_width(shapes(IM_COL32(0x66, 0x33, 0xFF, 255)), 32);
+        ASSERT_EQ(violet.size(), 1u) << "the dialog's palette";
+        click(centre(violet[0]));
+        const std::vector<ImRect> button = c.choose ? pills(true, 110) : pills(false, 100);
+        ASSERT_EQ(button.size(), 1u) << c.before;
+        click(centre(button[0]));
+        EXPECT_EQ(working().click_highlight_color, c.after) << c.before;
+    }
+    set_color_dialog(nullptr);
+    gui_memory().erase(kRecentColorsId);
+}
+
 TEST_F(PreferencesWindow, NamesOfTheClosedBoxes) {
     const struct {
         const char* value;
@@ -420,6 +453,16 @@ TEST_F(PreferencesWindow, PicturesOfTheLooks) {
             for (int i = 0; i < 3; ++i) shown.frame(body());
             const std::string name = std::string("preferences-") + (dark ? "dark" : "light") + (tall ? "-all" : "") + ".png";
             EXPECT_TRUE(test::write_png_file((*dir / name).string(), shown.render()));
+            if (!tall) continue;
+            // The colour dialog over the window, opened from the highlight swatch.
+            install_color_dialog();
+            const auto swatch = with_width(test::filled_shapes_anywhere(shown.context(), IM_COL32(0xFF, 0xEB, 0x3B, 255)), 34);
+            ASSERT_EQ(swatch.size(), 1u);
+            test::click_at(shown, body(), centre(swatch[0]));
+            for (int i = 0; i < 3; ++i) shown.frame(body());
+            const std::string popup = std::string("preferences-") + (dark ? "dark" : "light") + "-colour.png";
+            EXPECT_TRUE(test::write_png_file((*dir / popup).string(), shown.render()));
+            set_color_dialog(nullptr);
         }
     }
 }
