@@ -509,7 +509,9 @@ TEST(UpdateOutcome, DownloadOutcomes) {
         bed.frame();
         EXPECT_EQ(bed.state->update_status, c.status);
         EXPECT_EQ(bed.state->quitting, c.quits);
-        if (c.busy) EXPECT_TRUE(deleted);
+        if (c.busy) {
+            EXPECT_TRUE(deleted);
+        }
     }
 }
 
