@@ -11,6 +11,7 @@
 #include "main/editor_document_ops.h"
 #include "main/native_ops_win.h"
 #include "main/platform.h"
+#include "pinned/pinned_window_win.h"
 #include "settings/settings_file.h"
 #include "tray_menu/tray_menu_win.h"
 #include "updates/updates_win.h"
@@ -118,8 +119,11 @@ public:
                                                      NativeWindow root) override {
         return zelmot::start_installer(installer, root);
     }
-    std::expected<std::unique_ptr<PinnedWindow>, std::string> create_pin_window(RgbaBitmap, RepaintHandle) override {
-        return std::unexpected("закрепление в этой сборке недоступно");
+    std::expected<std::unique_ptr<PinnedWindow>, std::string> create_pin_window(RgbaBitmap image,
+                                                                                RepaintHandle repaint) override {
+        auto pin = zelmot::create_pin_window(std::move(image), std::move(repaint));
+        if (!pin) return std::unexpected(std::move(pin.error()));
+        return std::unique_ptr<PinnedWindow>(std::move(*pin));
     }
     DocumentOps& documents() override { return documents_; }
 

@@ -1,0 +1,88 @@
+#include "capture/drag_outline_win.h"
+
+#include "capture/drag_outline.h"
+#include "main/text_encoding.h"
+
+namespace zelmot {
+
+namespace {
+
+constexpr wchar_t kOutlineClass[] = L"ZelmotDragOutline";
+
+bool register_outline_class() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &handle_drag_outline_message;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kOutlineClass;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+COLORREF rgb(const uint8_t (&c)[3]) { return RGB(c[0], c[1], c[2]); }
+
+void paint(HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));  // the colour key
+
+    HBRUSH dc_brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+    SetDCBrushColor(dc, rgb(kOutlineFrameRgb));
+    FrameRect(dc, &client, dc_brush);
+    RECT inner = client;
+    InflateRect(&inner, -1, -1);
+    FrameRect(dc, &inner, dc_brush);
+
+    const int32_t width = client.right - client.left, height = client.bottom - client.top;
+    const std::wstring label = utf8_to_utf16_lossy(drag_outline_label(width, height));
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE text{};
+    GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &text);
+    if (auto box = drag_outline_label_box(width, height, text.cx, text.cy)) {
+        SetDCBrushColor(dc, rgb(kOutlineLabelRgb));
+        const RECT fill{box->left, box->top, box->right, box->bottom};
+        FillRect(dc, &fill, dc_brush);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 255));
+        TextOutW(dc, box->text_x, box->text_y, label.c_str(), int(label.size()));
+    }
+    SelectObject(dc, old_font);
+    EndPaint(window, &ps);
+}
+
+}  // namespace
+
+std::optional<DragOutline> create_drag_outline(HWND owner) {
+    if (!owner) return std::nullopt;
+    if (!register_outline_class()) return std::nullopt;
+    HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
+                                  kOutlineClass, nullptr, WS_POPUP, 0, 0, 1, 1, owner, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (!window) return std::nullopt;
+    DragOutline outline(window);
+    if (!SetLayeredWindowAttributes(window, RGB(0, 0, 0), 0, LWA_COLORKEY)) return std::nullopt;
+    return outline;
+}
+
+void move_drag_outline(DragOutline& outline, const ScreenRect& rect) {
+    const OutlineMove plan = plan_drag_outline_move(outline.last_rect_, rect);
+    if (!plan.place || !outline.window_) return;
+    SetWindowPos(outline.window_, nullptr, rect.x, rect.y, rect.width, rect.height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    if (plan.repaint) {
+        InvalidateRect(outline.window_, nullptr, FALSE);
+        UpdateWindow(outline.window_);
+    }
+    outline.last_rect_ = rect;
+}
+
+LRESULT CALLBACK handle_drag_outline_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_PAINT) {
+        paint(window);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace zelmot

@@ -1,0 +1,74 @@
+// Sizes of a pinned screenshot window: the first fit, the wheel zoom, where the image is
+// drawn in the client area and what each context-menu item does. No Win32 here, so the
+// numbers are tested natively.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zelmot {
+
+struct PinSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const PinSize&) const = default;
+};
+
+struct PinPlacement {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const PinPlacement&) const = default;
+};
+
+inline constexpr int32_t kPinMaxFitWidth = 800;
+inline constexpr int32_t kPinMaxFitHeight = 600;
+// What the caption and the frame add to the client area.
+inline constexpr int32_t kPinFrameExtraWidth = 16;
+inline constexpr int32_t kPinFrameExtraHeight = 39;
+inline constexpr double kPinWheelFactor = 1.12;
+inline constexpr int32_t kPinMinOuterWidth = 100;
+inline constexpr int32_t kPinMaxOuterWidth = 3600;
+inline constexpr int32_t kPinMinOuterHeight = 100;
+inline constexpr int32_t kPinMaxOuterHeight = 2400;
+
+// Nearest integer, halves away from zero, saturating at the 32-bit limits; NaN gives 0.
+int32_t round_to_i32(double value);
+
+// The first size: within 800 × 600, never enlarged, aspect ratio kept.
+PinSize pin_display_size(uint32_t image_width, uint32_t image_height);
+// The outer window size for a display size.
+PinSize pin_outer_size(PinSize display);
+// The outer size after one wheel notch (a positive delta zooms in), clamped per side.
+PinSize pin_wheel_size(PinSize outer, int32_t wheel_delta);
+// The image fitted into the client area, centred; it may be enlarged.
+PinPlacement pin_image_placement(int32_t client_width, int32_t client_height, uint32_t image_width,
+                                 uint32_t image_height);
+
+enum class PinMenuItem : uint32_t { ReturnToEditor = 1, ResetZoom = 2, Close = 3 };
+
+struct PinMenuEntry {
+    PinMenuItem item;
+    std::string_view text;
+};
+
+inline constexpr PinMenuEntry kPinMenu[] = {
+    {PinMenuItem::ReturnToEditor, "Вернуть в редактор"},
+    {PinMenuItem::ResetZoom, "Сбросить масштаб"},
+    {PinMenuItem::Close, "Закрыть"},
+};
+
+// What a chosen menu command does to the window.
+struct PinMenuEffect {
+    bool return_to_editor = false;
+    bool destroy = false;
+    std::optional<PinSize> resize_outer;  // position and z-order kept
+    bool operator==(const PinMenuEffect&) const = default;
+};
+
+// `command` as the menu returned it; 0 (dismissed) or an unknown id does nothing.
+PinMenuEffect pin_menu_effect(uint32_t command, PinSize display);
+
+}  // namespace zelmot

@@ -1,0 +1,162 @@
+#include "pinned/pinned_window_win.h"
+
+#include <fmt/format.h>
+
+#include "main/error_text.h"
+#include "main/text_encoding.h"
+#include "pinned/pin_geometry.h"
+
+namespace zelmot {
+
+namespace {
+
+constexpr wchar_t kPinClass[] = L"ZelmotikPin";
+constexpr wchar_t kPinTitle[] = L"Закреплённый скриншот";
+
+PinnedWindowShared* shared_of(HWND window) {
+    return reinterpret_cast<PinnedWindowShared*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+bool register_pin_class() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &handle_pin_message;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kPinClass;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void paint(HWND window, const PinnedWindowShared& shared) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RECT client;
+    GetClientRect(window, &client);
+    if (shared.width > 0 && shared.height > 0) {
+        const PinPlacement at = pin_image_placement(client.right - client.left, client.bottom - client.top,
+                                                    shared.width, shared.height);
+        // Bit fields that take the bytes as red, green, blue and ignore alpha: no conversion.
+        BITMAPV4HEADER header{};
+        header.bV4Size = sizeof(header);
+        header.bV4Width = LONG(shared.width);
+        header.bV4Height = -LONG(shared.height);
+        header.bV4Planes = 1;
+        header.bV4BitCount = 32;
+        header.bV4V4Compression = BI_BITFIELDS;
+        header.bV4RedMask = 0x000000FF;
+        header.bV4GreenMask = 0x0000FF00;
+        header.bV4BlueMask = 0x00FF0000;
+        header.bV4AlphaMask = 0;
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);  // HALFTONE needs it reset
+        StretchDIBits(dc, at.left, at.top, at.width, at.height, 0, 0, int(shared.width), int(shared.height),
+                      shared.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    }
+    EndPaint(window, &ps);
+}
+
+void show_context_menu(HWND window) {
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    for (const PinMenuEntry& entry : kPinMenu) {
+        const std::wstring text = utf8_to_utf16_lossy(entry.text);
+        AppendMenuW(menu, MF_STRING, UINT_PTR(entry.item), text.c_str());
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window,
+                                             nullptr));
+    DestroyMenu(menu);
+    apply_pin_menu_command(window, command);
+}
+
+void zoom(HWND window, int32_t delta) {
+    RECT r;
+    if (!GetWindowRect(window, &r)) return;
+    const PinSize next = pin_wheel_size({r.right - r.left, r.bottom - r.top}, delta);
+    SetWindowPos(window, nullptr, 0, 0, next.width, next.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void PinnedWindowWin::destroy() {
+    if (shared_ && !shared_->closed && window_) DestroyWindow(window_);
+    window_ = nullptr;
+    document_.reset();
+    shared_.reset();
+}
+
+void apply_pin_menu_command(HWND window, uint32_t command) {
+    PinnedWindowShared* shared = shared_of(window);
+    if (!shared) return;
+    const PinMenuEffect effect = pin_menu_effect(command, {shared->display_width, shared->display_height});
+    if (effect.return_to_editor) shared->return_to_editor = true;
+    if (effect.resize_outer) {
+        SetWindowPos(window, nullptr, 0, 0, effect.resize_outer->width, effect.resize_outer->height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (effect.destroy) DestroyWindow(window);
+}
+
+LRESULT CALLBACK handle_pin_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return 1;
+    }
+    PinnedWindowShared* shared = shared_of(window);
+    if (!shared) return DefWindowProcW(window, message, wparam, lparam);
+    switch (message) {
+        case WM_SIZE:
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        case WM_PAINT:
+            paint(window, *shared);
+            return 0;
+        case WM_CONTEXTMENU:
+            show_context_menu(window);
+            return 0;
+        case WM_KEYDOWN:
+            if (wparam == VK_ESCAPE) {
+                DestroyWindow(window);
+                return 0;
+            }
+            break;
+        case WM_MOUSEWHEEL:
+            zoom(window, GET_WHEEL_DELTA_WPARAM(wparam));
+            return 0;
+        case WM_NCDESTROY:
+            shared->closed = true;
+            shared->context.repaint();
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+std::expected<std::unique_ptr<PinnedWindowWin>, std::string> create_pin_window(RgbaBitmap image,
+                                                                               RepaintHandle context) {
+    auto shared = std::make_unique<PinnedWindowShared>();
+    shared->width = uint32_t(image.width > 0 ? image.width : 0);
+    shared->height = uint32_t(image.height > 0 ? image.height : 0);
+    shared->pixels = std::move(image.pixels);
+    shared->context = std::move(context);
+    const PinSize display = pin_display_size(shared->width, shared->height);
+    shared->display_width = display.width;
+    shared->display_height = display.height;
+
+    if (!register_pin_class()) return std::unexpected(fmt::format("Окно не создано: {}", last_os_error_text()));
+    const PinSize outer = pin_outer_size(display);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPinClass, kPinTitle,
+                                  WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, outer.width, outer.height, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), shared.get());
+    if (!window) return std::unexpected(fmt::format("Окно не создано: {}", last_os_error_text()));
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    return std::make_unique<PinnedWindowWin>(std::move(shared), window);
+}
+
+}  // namespace zelmot
