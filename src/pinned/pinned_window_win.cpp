@@ -103,7 +103,8 @@ LRESULT CALLBACK handle_pin_message(HWND window, UINT message, WPARAM wparam, LP
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        return 1;
+        // The default handling sets the title; skipping it leaves the caption blank.
+        return DefWindowProcW(window, message, wparam, lparam);
     }
     PinnedWindowShared* shared = shared_of(window);
     if (!shared) return DefWindowProcW(window, message, wparam, lparam);
