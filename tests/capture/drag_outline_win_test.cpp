@@ -105,6 +105,9 @@ TEST(DragOutlineWindow, FrameOverASeeThroughInside) {
         got.a = 255;
         EXPECT_EQ(got, p.want) << p.x << "," << p.y;
     }
+    // The mouse goes through the frame to the window below.
+    EXPECT_EQ(WindowFromPoint(POINT{rect.x, rect.y + 100}), owner.get());
+    EXPECT_EQ(WindowFromPoint(POINT{rect.x + 150, rect.y + 120}), owner.get());
     // The label's box sits centred on the top edge.
     Rgba8 label = screen_pixel(rect.x + rect.width / 2, rect.y + 3);
     EXPECT_NE(label, green);
