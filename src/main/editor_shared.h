@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "capture/capture_outcome.h"
+#include "color_picker/color_picker.h"
 #include "main/channel.h"
 #include "settings/settings.h"
 
@@ -73,7 +74,7 @@ struct EditorShared {
     std::optional<EditorSettingsUpdate> settings_update;
     std::optional<std::string> recognized_text;
     std::unique_ptr<OwnedWindow> drag_outline;
-    std::unique_ptr<OwnedWindow> color_picker;
+    std::unique_ptr<ColorPicker> color_picker;  // polled once per frame while open
     bool just_opened = false;
 
     ~EditorShared() {

@@ -149,7 +149,10 @@ TEST(AppCommands, CaptureRefusedWhileBusyOrPickerOpen) {
     begin_capture(*bed.state, bed.env, CaptureMode::Screenshot);
     EXPECT_TRUE(bed.tasks.selections.empty());
     bed.state->capture_busy.set(false);
-    bed.state->editor->state.color_picker = std::make_unique<OwnedWindow>();
+    struct OpenPicker : ColorPicker {
+        PickerResult take_result() override { return {}; }
+    };
+    bed.state->editor->state.color_picker = std::make_unique<OpenPicker>();
     begin_capture(*bed.state, bed.env, CaptureMode::Screenshot);
     EXPECT_TRUE(bed.tasks.selections.empty());
     EXPECT_FALSE(bed.state->capture_busy.get());

@@ -1,0 +1,47 @@
+// The screen colour picker: an almost invisible topmost window over the whole virtual
+// desktop that catches one click and reads the live screen pixel under it. Main thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "color_picker/color_picker.h"
+#include "main/repaint.h"
+
+namespace zelmot {
+
+inline constexpr wchar_t kColorPickerWindowClass[] = L"ZelmotikColorPicker";
+
+// The window's record: given as its creation parameter, kept in its user data.
+struct ColorPickerState {
+    RepaintHandle repaint;  // wakes the window that polls the outcome
+    std::string viewport;   // that window's id
+    PickerState picker;
+};
+
+// The open picker: owns its state and its window; dropping it destroys the window first.
+class ColorPickerHandle final : public ColorPicker {
+public:
+    ColorPickerHandle(std::unique_ptr<ColorPickerState> state, HWND window)
+        : state_(std::move(state)), window_(window) {}
+    ColorPickerHandle(const ColorPickerHandle&) = delete;
+    ColorPickerHandle& operator=(const ColorPickerHandle&) = delete;
+    ~ColorPickerHandle() override;
+
+    PickerResult take_result() override { return take_picker_result(state_->picker.result); }
+    HWND window() const { return window_; }
+
+private:
+    std::unique_ptr<ColorPickerState> state_;
+    HWND window_ = nullptr;
+};
+
+// None when there is no owner, the window cannot be made or it does not become the
+// foreground window. `viewport` is the GUI window to repaint once an outcome is stored.
+std::unique_ptr<ColorPickerHandle> start_color_picker(HWND owner, RepaintHandle repaint, std::string viewport);
+
+LRESULT CALLBACK handle_picker_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace zelmot
