@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -130,9 +131,35 @@ PickerResult poll(ColorPickerHandle& picker) {
     return {};
 }
 
+// The coloured window belongs to another thread, as another program's window would: it
+// redraws itself while the picker's thread reads the screen.
+class ForeignSolidWindow {
+public:
+    ForeignSolidWindow(int x, int y, int w, int h, COLORREF color) {
+        std::promise<void> ready;
+        auto shown = ready.get_future();
+        thread_ = std::thread([&, x, y, w, h, color] {
+            thread_id_ = GetCurrentThreadId();
+            SolidWindow window(x, y, w, h, color);
+            ready.set_value();
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+        });
+        shown.wait();
+    }
+    ~ForeignSolidWindow() {
+        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    DWORD thread_id_ = 0;
+};
+
 TEST(ColorPickerWindow, OutcomeOfEachWayOut) {
-    constexpr COLORREF kColor = RGB(0x2A, 0x9C, 0xD7);
-    const SolidWindow editor(0, 0, 240, 160, kColor);
+    const ForeignSolidWindow colour(0, 0, 240, 160, RGB(0x2A, 0x9C, 0xD7));
+    const SolidWindow editor(300, 0, 100, 100, RGB(0, 0, 0));
     const auto click = [](DWORD down, DWORD up) {
         return [=] {
             SetCursorPos(120, 80);
