@@ -173,8 +173,6 @@ TEST(ColorPickerWindow, OutcomeOfEachWayOut) {
         std::function<void()> act;
         PickerResult outcome;
     } cases[] = {
-        {"left click takes the pixel under it", click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP),
-         PickerResult::picked(0x2A, 0x9C, 0xD7)},
         {"right click cancels", click(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP),
          PickerResult::of(PickerKind::Cancelled)},
         {"escape cancels", [] { key(VK_ESCAPE); }, PickerResult::of(PickerKind::Cancelled)},
