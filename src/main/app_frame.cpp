@@ -386,22 +386,22 @@ EditorView show_editor(AppState& state, AppEnv& env) {
     }
     if (state.recording) return view;
 
-    ViewportSpec spec;
-    spec.id = kEditorId;
-    spec.title = "Zelmot — редактор";
-    spec.inner_size = {1000, 680};
-    spec.min_inner_size = {500, 300};
-    spec.resizable = true;
-    spec.transparent = true;
-    spec.decorations = false;
+    ViewportSpec window_options;
+    window_options.id = kEditorId;
+    window_options.title = "Zelmot — редактор";
+    window_options.inner_size = {1000, 680};
+    window_options.min_inner_size = {500, 300};
+    window_options.resizable = true;
+    window_options.transparent = true;
+    window_options.decorations = false;
     if (view.capture_area) {
         const ScreenRect& area = *view.capture_area;
         const float s = env.windows.dpi_scale_at(area.x, area.y);
-        spec.position = PointSize{float(area.x) / s, float(area.y) / s};
-        spec.inner_size = {float(area.width) / s, float(area.height) / s};
+        window_options.position = PointSize{float(area.x) / s, float(area.y) / s};
+        window_options.inner_size = {float(area.width) / s, float(area.height) / s};
     }
     SharedEditor editor = state.editor;
-    env.gui.show_viewport(spec, [editor](ViewportFrame& frame) {
+    env.gui.show_viewport(window_options, [editor](ViewportFrame& frame) {
         if (auto& body = secondary_windows().editor) body(frame, editor);
     });
     return view;
@@ -415,13 +415,13 @@ void show_ocr(AppState& state, AppEnv& env, const EditorView& view) {
         has_text = state.editor->state.recognized_text.has_value();
     }
     if (!has_text || !view.has_document) return;
-    ViewportSpec spec;
-    spec.id = kOcrId;
-    spec.title = "Распознавание текста — Zelmot";
-    spec.inner_size = {570, 420};
-    spec.min_inner_size = {420, 320};
+    ViewportSpec window_options;
+    window_options.id = kOcrId;
+    window_options.title = "Распознавание текста — Zelmot";
+    window_options.inner_size = {570, 420};
+    window_options.min_inner_size = {420, 320};
     SharedEditor editor = state.editor;
-    env.gui.show_viewport(spec, [editor](ViewportFrame& frame) {
+    env.gui.show_viewport(window_options, [editor](ViewportFrame& frame) {
         if (auto& body = secondary_windows().ocr) body(frame, editor);
     });
 }
@@ -494,18 +494,18 @@ void show_about_and_preferences(AppState& state, AppEnv& env, const EditorView& 
         open_about_window(state, env);
     }
     if (state.about_open) {
-        ViewportSpec spec;
-        spec.id = kAboutId;
-        spec.title = "О программе — Zelmot";
-        spec.inner_size = {450, 410};
-        spec.min_inner_size = {420, 385};
+        ViewportSpec window_options;
+        window_options.id = kAboutId;
+        window_options.title = "О программе — Zelmot";
+        window_options.inner_size = {450, 410};
+        window_options.min_inner_size = {420, 385};
         AboutWindowInput input;
         input.commands = state.command_tx;
         input.update_status = state.update_status;
         input.install_possible = state.update_info && state.update_info->installer.has_value();
         input.update_task_running = state.update_check_rx || state.update_download_rx;
         input.repaint = env.gui.repaint_handle();
-        env.gui.show_viewport(spec, [input = std::move(input)](ViewportFrame& frame) {
+        env.gui.show_viewport(window_options, [input = std::move(input)](ViewportFrame& frame) {
             if (auto& body = secondary_windows().about) body(frame, input);
         });
     }
@@ -514,18 +514,18 @@ void show_about_and_preferences(AppState& state, AppEnv& env, const EditorView& 
             state.preferences_state = std::make_shared<PreferencesState>();
             state.preferences_state->working = state.settings;
         }
-        ViewportSpec spec;
-        spec.id = kPreferencesId;
-        spec.title = "Настройки — Zelmot";
-        spec.inner_size = {580, 650};
-        spec.min_inner_size = {420, 400};
+        ViewportSpec window_options;
+        window_options.id = kPreferencesId;
+        window_options.title = "Настройки — Zelmot";
+        window_options.inner_size = {580, 650};
+        window_options.min_inner_size = {420, 400};
         PreferencesWindowInput input;
         input.messages = state.preferences_tx;
         input.preferences = state.preferences_state;
         input.folder_pick_running = state.folder_pick_rx.has_value();
         input.system_dark = env.gui.system_dark_look();
         input.repaint = env.gui.repaint_handle();
-        env.gui.show_viewport(spec, [input = std::move(input)](ViewportFrame& frame) {
+        env.gui.show_viewport(window_options, [input = std::move(input)](ViewportFrame& frame) {
             if (auto& body = secondary_windows().preferences) body(frame, input);
         });
     }

@@ -64,7 +64,7 @@ public:
     virtual void focus(std::string_view viewport_id) = 0;
 
     // Keeps a secondary window for this frame; a window not asked for in a frame closes.
-    virtual void show_viewport(const ViewportSpec& spec, ViewportCallback callback) = 0;
+    virtual void show_viewport(const ViewportSpec& window_options, ViewportCallback callback) = 0;
 
     // The current look is the dark one.
     virtual bool dark_look() const = 0;

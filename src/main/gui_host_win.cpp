@@ -520,8 +520,8 @@ public:
             pending_focus_ = std::string(id);
         }
     }
-    void show_viewport(const ViewportSpec& spec, ViewportCallback callback) override {
-        requests_.push_back({spec, std::move(callback)});
+    void show_viewport(const ViewportSpec& window_options, ViewportCallback callback) override {
+        requests_.push_back({window_options, std::move(callback)});
     }
     bool dark_look() const override {
         if (theme_ == ThemeChoice::Dark) return true;
@@ -546,7 +546,7 @@ public:
 
 private:
     struct Request {
-        ViewportSpec spec;
+        ViewportSpec window_options;
         ViewportCallback callback;
     };
 
@@ -592,26 +592,26 @@ private:
         return search.dpi ? search.dpi : primary_dpi();
     }
 
-    HostWindow* create_window(const ViewportSpec& spec) {
+    HostWindow* create_window(const ViewportSpec& window_options) {
         auto window = std::make_unique<HostWindow>();
-        window->id = spec.id;
-        window->transparent = spec.transparent;
-        window->min_size = spec.min_inner_size;
+        window->id = window_options.id;
+        window->transparent = window_options.transparent;
+        window->min_size = window_options.min_inner_size;
         const bool composed = create_composition_ != nullptr;
-        DWORD style = spec.decorations ? WS_OVERLAPPEDWINDOW : WS_POPUP;
-        if (!spec.resizable && spec.decorations) style &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
+        DWORD style = window_options.decorations ? WS_OVERLAPPEDWINDOW : WS_POPUP;
+        if (!window_options.resizable && window_options.decorations) style &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
         DWORD ex_style = composed ? WS_EX_NOREDIRECTIONBITMAP : 0;
-        if (!spec.decorations) ex_style |= WS_EX_TOOLWINDOW;
+        if (!window_options.decorations) ex_style |= WS_EX_TOOLWINDOW;
 
         // Sized in points: the DPI of the monitor it will open on. A position in points
         // belongs to the monitor that contains it once multiplied by that monitor's scale.
-        UINT dpi = spec.position ? dpi_for_point_position(*spec.position) : primary_dpi();
+        UINT dpi = window_options.position ? dpi_for_point_position(*window_options.position) : primary_dpi();
         const float scale = float(dpi) / 96.0f;
-        RECT rect{0, 0, LONG(spec.inner_size.x * scale), LONG(spec.inner_size.y * scale)};
+        RECT rect{0, 0, LONG(window_options.inner_size.x * scale), LONG(window_options.inner_size.y * scale)};
         AdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi);
         int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-        if (spec.position) x = LONG(spec.position->x * scale), y = LONG(spec.position->y * scale);
-        const std::wstring title = utf8_to_utf16_lossy(spec.title);
+        if (window_options.position) x = LONG(window_options.position->x * scale), y = LONG(window_options.position->y * scale);
+        const std::wstring title = utf8_to_utf16_lossy(window_options.title);
         creating_ = window.get();
         window->hwnd = CreateWindowExW(ex_style, kWindowClass, title.c_str(), style, x, y, rect.right - rect.left,
                                        rect.bottom - rect.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
@@ -640,8 +640,8 @@ private:
         map_keys(io);
         ImGui::SetCurrentContext(previous);
         HostWindow* raw = window.get();
-        windows_[spec.id] = std::move(window);
-        if (spec.id == kRootViewportId) root_ = raw;
+        windows_[window_options.id] = std::move(window);
+        if (window_options.id == kRootViewportId) root_ = raw;
         return raw;
     }
 
@@ -813,12 +813,12 @@ private:
 
         for (auto& [id, window] : windows_) window->requested = (window.get() == root_);
         for (Request& request : requests_) {
-            HostWindow* window = find(request.spec.id);
+            HostWindow* window = find(request.window_options.id);
             if (!window) {
-                window = create_window(request.spec);
+                window = create_window(request.window_options);
                 if (!window) continue;
-                ShowWindow(window->hwnd, request.spec.decorations ? SW_SHOW : SW_SHOWNA);
-                if (pending_focus_ == request.spec.id) {
+                ShowWindow(window->hwnd, request.window_options.decorations ? SW_SHOW : SW_SHOWNA);
+                if (pending_focus_ == request.window_options.id) {
                     SetForegroundWindow(window->hwnd);
                     pending_focus_.clear();
                 }

@@ -46,7 +46,7 @@ struct FakeGui final : GuiHost {
     void close_root() override { ++close_root_calls; }
     void set_visible(std::string_view id, bool visible) override { visibility.emplace_back(id, visible); }
     void focus(std::string_view id) override { focused.emplace_back(id); }
-    void show_viewport(const ViewportSpec& spec, ViewportCallback) override { viewports.push_back(spec); }
+    void show_viewport(const ViewportSpec& window_options, ViewportCallback) override { viewports.push_back(window_options); }
     bool dark_look() const override { return dark; }
     void set_theme(ThemeChoice choice) override { theme = choice; }
     RepaintHandle repaint_handle() const override { return RepaintHandle(repaints); }

@@ -374,11 +374,11 @@ TEST(CaptureOutcome, ScreenshotOpensEditorOverTheCaptureArea) {
         EXPECT_EQ(bed.windows.is_visible(kRoot), !tray);
         bed.frame();
         ASSERT_TRUE(bed.gui.shows("screenshot-editor"));
-        const ViewportSpec& spec = bed.gui.viewports.front();
-        EXPECT_EQ(spec.title, "Zelmot — редактор");
-        EXPECT_EQ(spec.position, (PointSize{50, 25}));
-        EXPECT_EQ(spec.inner_size, (PointSize{400, 300}));
-        EXPECT_FALSE(spec.decorations);
+        const ViewportSpec& window_options = bed.gui.viewports.front();
+        EXPECT_EQ(window_options.title, "Zelmot — редактор");
+        EXPECT_EQ(window_options.position, (PointSize{50, 25}));
+        EXPECT_EQ(window_options.inner_size, (PointSize{400, 300}));
+        EXPECT_FALSE(window_options.decorations);
         // The editor closing brings the main window back.
         bed.state->editor->state.document.reset();
         bed.frame();

@@ -38,12 +38,12 @@ public:
         ++frames;
         if (phase_ == 0) {
             // Ask for a second window for a few frames.
-            ViewportSpec spec;
-            spec.id = "second";
-            spec.title = "Второе окно";
-            spec.inner_size = {200, 100};
-            spec.min_inner_size = {100, 50};
-            host.show_viewport(spec, [this](ViewportFrame& f) {
+            ViewportSpec window_options;
+            window_options.id = "second";
+            window_options.title = "Второе окно";
+            window_options.inner_size = {200, 100};
+            window_options.min_inner_size = {100, 50};
+            host.show_viewport(window_options, [this](ViewportFrame& f) {
                 ++second_frames;
                 EXPECT_NE(f.native_window(), nullptr);
                 EXPECT_GT(f.pixels_per_point(), 0.0f);
