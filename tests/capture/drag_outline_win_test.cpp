@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "message_pump_win.h"
 #include "capture/drag_outline_win.h"
 #include "capture/region_selection.h"
 #include "capture/screen_capture_win.h"
@@ -15,18 +16,8 @@ namespace zelmot {
 namespace {
 
 using namespace std::chrono_literals;
-
-void pump_for(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-}
+using test::pump;
+using test::pump_for;
 
 // A green window standing in for the editor (the outline's owner) below the outline.
 class OwnerWindow {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "message_pump_win.h"
 #include "capture/region_selection.h"
 #include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
@@ -19,26 +20,12 @@ namespace zelmot {
 namespace {
 
 using namespace std::chrono_literals;
+using test::pump;
+using test::pump_for;
 using Clock = std::chrono::steady_clock;
 
 // Safety nets only: a broken overlay fails the test instead of hanging it.
 constexpr auto kPatience = 15s;
-
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-void pump_for(std::chrono::milliseconds span) {
-    const auto end = Clock::now() + span;
-    while (Clock::now() < end) {
-        pump();
-        std::this_thread::sleep_for(5ms);
-    }
-}
 
 template <typename Pred>
 bool pump_until(Pred pred) {

@@ -12,31 +12,18 @@
 #include <thread>
 #include <vector>
 
+#include "message_pump_win.h"
 #include "color_picker/color_picker_win.h"
 
 namespace zelmot {
 namespace {
 
 using namespace std::chrono_literals;
+using test::pump;
+using test::pump_for;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPatience = 15s;  // safety net only: a broken picker fails instead of hanging
-
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-void pump_for(std::chrono::milliseconds span) {
-    const auto end = Clock::now() + span;
-    while (Clock::now() < end) {
-        pump();
-        std::this_thread::sleep_for(5ms);
-    }
-}
 
 // A frameless window filled with one colour; also stands in for the editor as the owner.
 class SolidWindow {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "message_pump_win.h"
 #include "capture/screen_capture_win.h"
 #include "editor/editor_document.h"
 #include "capture/region_selection.h"
@@ -21,18 +22,8 @@ namespace zelmot {
 namespace {
 
 using namespace std::chrono_literals;
-
-void pump_for(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-}
+using test::pump;
+using test::pump_for;
 
 struct CountingRepaint final : RepaintTarget {
     std::atomic<int> requests{0};
