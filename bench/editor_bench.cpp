@@ -10,7 +10,7 @@
 #include "editor/editor_canvas.h"
 #include "editor/editor_document.h"
 #include "editor/fast_blur.h"
-#include "main/platform.h"
+#include "base/platform.h"
 
 namespace zelmot {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "main/image_codecs.h"
+#include "base/image_codecs.h"
 #include "screenshot_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #endif
 
-#include "main/platform.h"
+#include "base/platform.h"
 
 namespace zelmot::test {
 

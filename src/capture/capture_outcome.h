@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "capture/screen_rect.h"
-#include "main/native_window.h"
-#include "main/rgba_bitmap.h"
+#include "base/native_window.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

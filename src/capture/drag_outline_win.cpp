@@ -1,7 +1,7 @@
 #include "capture/drag_outline_win.h"
 
 #include "capture/drag_outline.h"
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "capture/screen_rect.h"
-#include "main/editor_shared.h"
+#include "base/owned_window.h"
 
 namespace zelmot {
 

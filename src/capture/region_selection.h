@@ -11,9 +11,9 @@
 
 #include "capture/capture_outcome.h"
 #include "capture/screen_rect.h"
-#include "main/channel.h"
-#include "main/repaint.h"
-#include "main/rgba_bitmap.h"
+#include "base/channel.h"
+#include "base/repaint.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

@@ -14,7 +14,7 @@
 
 #include "capture/region_selection.h"
 #include "capture/screen_capture_win.h"
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

@@ -6,9 +6,9 @@
 
 #include "capture/capture_outcome.h"
 #include "capture/screen_rect.h"
-#include "main/channel.h"
-#include "main/repaint.h"
-#include "main/shared_flag.h"
+#include "base/channel.h"
+#include "base/repaint.h"
+#include "base/shared_flag.h"
 
 namespace zelmot {
 

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "chrome/gui_store.h"
+#include "host/gui_store.h"
 #include "chrome/look_colors.h"
 #include "icons/icon_crop.h"
 #include "icons/icon_set.h"
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/native_window.h"
+#include "base/native_window.h"
 
 namespace zelmot {
 

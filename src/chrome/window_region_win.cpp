@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "chrome/window_region.h"
-#include "main/dwm_api_win.h"
+#include "base/dwm_api_win.h"
 
 namespace zelmot {
 

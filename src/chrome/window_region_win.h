@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "capture/capture_outcome.h"
-#include "main/channel.h"
+#include "base/channel.h"
 
 namespace zelmot {
 

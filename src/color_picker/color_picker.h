@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "color_picker/color_picker.h"
-#include "main/repaint.h"
+#include "base/repaint.h"
 
 namespace zelmot {
 

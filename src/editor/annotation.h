@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/shape_geometry.h"
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "chrome/gui_store.h"
+#include "host/gui_store.h"
 #include "chrome/look_kit.h"
 #include "editor/annotation_render.h"
-#include "main/gui_memory.h"
+#include "host/gui_memory.h"
 
 namespace zelmot {
 

@@ -9,11 +9,9 @@
 #include <string>
 
 #include "editor/editor_canvas.h"
+#include "host/gui_store.h"
 
 namespace zelmot {
-
-// The toolkit has no crosshair cursor; the window host shows the system's for this value.
-inline constexpr ImGuiMouseCursor kCrosshairMouseCursor = ImGuiMouseCursor_COUNT;
 
 struct CanvasResult {
     CanvasRect image;                       // where the image lies, for the window's panels

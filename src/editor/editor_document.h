@@ -21,7 +21,7 @@
 #include "capture/screen_rect.h"
 #include "editor/annotation.h"
 #include "editor/font_face.h"
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

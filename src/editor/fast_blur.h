@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

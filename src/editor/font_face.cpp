@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editor/shape_geometry.h"
-#include "main/platform.h"
-#include "main/text_encoding.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
 
 // The rasteriser lives in this file only (static), so it cannot clash with another copy.
 #define STBTT_STATIC

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

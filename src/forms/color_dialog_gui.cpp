@@ -11,8 +11,8 @@
 #include "chrome/look_kit.h"
 #include "forms/form_style_gui.h"
 #include "forms/form_window_gui.h"
-#include "main/color_text.h"
-#include "main/gui_memory.h"
+#include "base/color_text.h"
+#include "host/gui_memory.h"
 
 namespace zelmot {
 

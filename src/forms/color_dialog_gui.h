@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

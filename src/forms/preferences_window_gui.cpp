@@ -12,8 +12,8 @@
 #include "chrome/look_kit.h"
 #include "forms/form_style_gui.h"
 #include "forms/form_window_gui.h"
-#include "main/color_text.h"
-#include "main/text_encoding.h"
+#include "base/color_text.h"
+#include "base/text_encoding.h"
 #include "updates/update_check.h"
 
 namespace zelmot {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "main/image_codecs.h"
+#include "base/image_codecs.h"
 #include "icons/vector_raster.h"
 
 namespace zelmot {

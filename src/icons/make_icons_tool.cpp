@@ -6,7 +6,7 @@
 #include <string>
 
 #include "icons/app_icon_art.h"
-#include "main/image_codecs.h"
+#include "base/image_codecs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "main/app_state.h"
-#include "main/gui_memory.h"
+#include "host/gui_memory.h"
 #include "main/opened_file.h"
 
 namespace zelmot {

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "main/app_state.h"
-#include "main/color_text.h"
-#include "main/text_encoding.h"
+#include "base/color_text.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

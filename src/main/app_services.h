@@ -17,13 +17,14 @@
 
 #include "capture/capture_outcome.h"
 #include "capture/screen_rect.h"
-#include "main/app_command.h"
-#include "main/channel.h"
+#include "base/app_command.h"
+#include "base/channel.h"
 #include "main/editor_shared.h"
-#include "main/native_window.h"
-#include "main/repaint.h"
-#include "main/shared_flag.h"
+#include "base/native_window.h"
+#include "base/repaint.h"
+#include "base/shared_flag.h"
 #include "main/worker_outcomes.h"
+#include "pinned/pinned_window.h"
 #include "settings/settings.h"
 
 namespace zelmot {
@@ -120,18 +121,6 @@ struct RecordingRequest {
     std::filesystem::path output;
     bool show_cursor = true;
     ClickHighlight click_ring;  // `on` and `color`; the point is filled per click
-};
-
-// A pinned screenshot window; dropping it destroys the window unless it closed itself.
-class PinnedWindow {
-public:
-    virtual ~PinnedWindow() = default;
-    // "Вернуть в редактор" was chosen.
-    virtual bool return_to_editor_requested() const = 0;
-    virtual DocumentPtr take_document() = 0;
-    virtual void set_document(DocumentPtr document) = 0;
-    virtual bool has_document() const = 0;
-    virtual bool closed() const = 0;
 };
 
 // The editor's documents as the application handles them.

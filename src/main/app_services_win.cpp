@@ -10,7 +10,7 @@
 #include "main/app_triggers_win.h"
 #include "main/editor_document_ops.h"
 #include "main/native_ops_win.h"
-#include "main/platform.h"
+#include "base/platform.h"
 #include "pinned/pinned_window_win.h"
 #include "settings/settings_file.h"
 #include "tray_menu/tray_menu_win.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "capture/capture_outcome.h"
-#include "main/app_command.h"
+#include "base/app_command.h"
 #include "main/app_services.h"
-#include "main/channel.h"
+#include "base/channel.h"
 #include "main/editor_shared.h"
-#include "main/gui_host.h"
-#include "main/shared_flag.h"
+#include "host/gui_host.h"
+#include "base/shared_flag.h"
 #include "main/worker_outcomes.h"
 #include "settings/settings.h"
 

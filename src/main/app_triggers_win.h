@@ -6,10 +6,10 @@
 #include <memory>
 #include <thread>
 
-#include "main/app_command.h"
+#include "base/app_command.h"
 #include "main/app_services.h"
-#include "main/repaint.h"
-#include "main/shared_flag.h"
+#include "base/repaint.h"
+#include "base/shared_flag.h"
 
 namespace zelmot {
 

@@ -4,7 +4,7 @@
 
 #include "editor/annotation.h"
 #include "editor/editor_document.h"
-#include "main/color_text.h"
+#include "base/color_text.h"
 
 namespace zelmot {
 

@@ -10,19 +10,14 @@
 
 #include "capture/capture_outcome.h"
 #include "color_picker/color_picker.h"
-#include "main/channel.h"
+#include "base/channel.h"
+#include "base/owned_window.h"
 #include "settings/settings.h"
 
 namespace zelmot {
 
 struct EditorDocument;  // the editor's image being annotated (src/editor)
 using DocumentPtr = std::shared_ptr<EditorDocument>;
-
-// A window or overlay that its record owns; dropping the record destroys it.
-class OwnedWindow {
-public:
-    virtual ~OwnedWindow() = default;
-};
 
 struct PinRequest {};
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "main/app_command.h"
-#include "main/repaint.h"
-#include "main/shared_flag.h"
+#include "base/app_command.h"
+#include "base/repaint.h"
+#include "base/shared_flag.h"
 
 namespace zelmot {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "main/error_text.h"
+#include "base/error_text.h"
 
 namespace zelmot {
 namespace {

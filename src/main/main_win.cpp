@@ -12,12 +12,12 @@
 #include "main/app_services_win.h"
 #include "main/app_state.h"
 #include "main/form_windows_gui.h"
-#include "main/gui_host_win.h"
+#include "host/gui_host_win.h"
 #include "main/native_ops_win.h"
 #include "main/self_test_win.h"
 #include "main/main_window_gui.h"
 #include "main/stand_in_windows_gui.h"
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

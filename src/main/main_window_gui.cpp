@@ -7,7 +7,7 @@
 #include "chrome/look_constants.h"
 #include "chrome/look_kit.h"
 #include "main/main_window_view.h"
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-#include "main/shared_flag.h"
+#include "base/shared_flag.h"
 
 namespace zelmot {
 

@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "main/error_text.h"
-#include "main/image_codecs.h"
+#include "base/error_text.h"
+#include "base/image_codecs.h"
 #include "main/opened_file.h"
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "main/app_services.h"
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "main/image_codecs.h"
-#include "main/text_encoding.h"
+#include "base/image_codecs.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "capture/screen_capture_win.h"
-#include "main/image_codecs.h"
+#include "base/image_codecs.h"
 #include "main/native_ops_win.h"
-#include "main/platform.h"
+#include "base/platform.h"
 
 namespace zelmot {
 

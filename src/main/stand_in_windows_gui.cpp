@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "chrome/gui_textures.h"
+#include "host/gui_textures.h"
 #include "editor/editor_document.h"
 
 namespace zelmot {

@@ -7,7 +7,7 @@
 #include <cassert>
 #include <cwchar>
 
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 namespace {

@@ -7,8 +7,9 @@
 #include <string>
 #include <variant>
 
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 #include "settings/settings.h"
+#include "updates/update_outcomes.h"
 
 namespace zelmot {
 
@@ -41,42 +42,6 @@ struct RecordingFailed {
     std::string text;
 };
 using RecordingOutcome = std::variant<RecordingSaved, RecordingCancelled, RecordingFailed>;
-
-// A newer version; the installer only when the site names a valid one.
-struct UpdateInstaller {
-    std::string path;    // on the site
-    std::string sha256;  // lower-case hexadecimal
-    bool operator==(const UpdateInstaller&) const = default;
-};
-struct UpdateInfo {
-    std::string version;
-    std::optional<UpdateInstaller> installer;
-    bool operator==(const UpdateInfo&) const = default;
-};
-
-struct UpdateAvailable {
-    UpdateInfo info;
-};
-struct UpdateUpToDate {};
-struct UpdateCheckFailed {
-    std::string text;
-};
-using UpdateCheckOutcome = std::variant<UpdateAvailable, UpdateUpToDate, UpdateCheckFailed>;
-
-// A downloaded installer in the temporary folder; releasing it deletes the file unless it
-// was handed to the installer.
-class DownloadedInstaller {
-public:
-    virtual ~DownloadedInstaller() = default;
-};
-
-struct UpdateDownloaded {
-    std::shared_ptr<DownloadedInstaller> installer;
-};
-struct UpdateDownloadFailed {
-    std::string text;
-};
-using UpdateDownloadOutcome = std::variant<UpdateDownloaded, UpdateDownloadFailed>;
 
 // Messages of the preferences window.
 struct PreferencesSave {

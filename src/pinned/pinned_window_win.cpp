@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "main/error_text.h"
-#include "main/text_encoding.h"
+#include "base/error_text.h"
+#include "base/text_encoding.h"
 #include "pinned/pin_geometry.h"
 
 namespace zelmot {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "main/app_services.h"
-#include "main/repaint.h"
-#include "main/rgba_bitmap.h"
+#include "base/repaint.h"
+#include "base/rgba_bitmap.h"
+#include "pinned/pinned_window.h"
 
 namespace zelmot {
 

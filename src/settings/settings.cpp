@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "main/platform.h"
+#include "base/platform.h"
 
 namespace zelmot {
 

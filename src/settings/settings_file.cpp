@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "main/platform.h"
-#include "main/text_encoding.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

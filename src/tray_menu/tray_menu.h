@@ -6,8 +6,8 @@
 #include <string>
 
 #include "icons/icon_set.h"
-#include "main/app_command.h"
-#include "main/repaint.h"
+#include "base/app_command.h"
+#include "base/repaint.h"
 
 namespace zelmot {
 

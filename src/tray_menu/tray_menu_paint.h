@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "capture/screen_capture_win.h"
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 #include "tray_menu/tray_menu.h"
 #include "tray_menu/tray_menu_paint.h"
 

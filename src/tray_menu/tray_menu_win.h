@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "main/app_command.h"
-#include "main/repaint.h"
+#include "base/app_command.h"
+#include "base/repaint.h"
 
 namespace zelmot {
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <fmt/format.h>
 
-#include "main/error_text.h"
-#include "main/platform.h"
-#include "main/text_encoding.h"
+#include "base/error_text.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
 #include "updates/installer.h"
 #include "updates/update_site.h"
 #include "updates/updates_win.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/worker_outcomes.h"
+#include "updates/update_outcomes.h"
 
 namespace zelmot {
 

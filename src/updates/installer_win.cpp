@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "main/error_text.h"
-#include "main/platform.h"
-#include "main/text_encoding.h"
+#include "base/error_text.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
 #include "updates/installer.h"
 #include "updates/updates_win.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/worker_outcomes.h"
+#include "updates/update_outcomes.h"
 
 namespace zelmot {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "main/channel.h"
-#include "main/native_window.h"
-#include "main/repaint.h"
-#include "main/worker_outcomes.h"
+#include "base/channel.h"
+#include "base/native_window.h"
+#include "base/repaint.h"
+#include "updates/update_outcomes.h"
 
 namespace zelmot {
 

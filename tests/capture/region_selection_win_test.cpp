@@ -14,7 +14,7 @@
 #include "capture/region_selection.h"
 #include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
-#include "main/image_codecs.h"
+#include "base/image_codecs.h"
 
 namespace zelmot {
 namespace {

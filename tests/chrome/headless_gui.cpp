@@ -7,11 +7,11 @@
 #include <fstream>
 #include <optional>
 
-#include "chrome/gui_store.h"
+#include "host/gui_store.h"
 #include "chrome/look_kit.h"
-#include "main/image_codecs.h"
-#include "main/platform.h"
-#include "main/text_encoding.h"
+#include "base/image_codecs.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
 
 namespace zelmot::test {
 

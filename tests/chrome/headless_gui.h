@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "chrome/gui_textures.h"
-#include "main/rgba_bitmap.h"
+#include "host/gui_textures.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot::test {
 

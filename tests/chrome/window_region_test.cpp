@@ -5,7 +5,7 @@
 
 #include "capture/capture_outcome.h"
 #include "chrome/window_region.h"
-#include "main/channel.h"
+#include "base/channel.h"
 
 namespace zelmot {
 namespace {

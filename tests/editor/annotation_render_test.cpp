@@ -12,7 +12,7 @@
 
 #include "editor/annotation_render.h"
 #include "editor/fast_blur.h"
-#include "main/platform.h"
+#include "base/platform.h"
 #include "scene.h"
 
 namespace zelmot {

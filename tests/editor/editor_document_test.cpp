@@ -4,7 +4,7 @@
 
 #include "editor/annotation_render.h"
 #include "editor/editor_document.h"
-#include "main/platform.h"
+#include "base/platform.h"
 #include "scene.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 //   zelmot_render_scene <scene.json> <out.png> [font.ttf]
 #include <cstdio>
 
-#include "main/platform.h"
+#include "base/platform.h"
 #include "scene.h"
 
 int main(int argc, char** argv) {

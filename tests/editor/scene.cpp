@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/image_codecs.h"
-#include "main/color_text.h"
-#include "main/platform.h"
+#include "base/image_codecs.h"
+#include "base/color_text.h"
+#include "base/platform.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION

@@ -17,7 +17,7 @@
 #include "editor/annotation.h"
 #include "editor/annotation_render.h"
 #include "editor/font_face.h"
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot::test {
 

@@ -7,7 +7,7 @@
 #include "form_probes.h"
 #include "forms/form_window_gui.h"
 #include "main/app_fakes.h"
-#include "main/platform.h"
+#include "base/platform.h"
 
 namespace zelmot {
 namespace {

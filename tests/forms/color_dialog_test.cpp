@@ -7,8 +7,8 @@
 #include "chrome/look_kit.h"
 #include "form_probes.h"
 #include "forms/form_style_gui.h"
-#include "main/gui_memory.h"
-#include "main/platform.h"
+#include "host/gui_memory.h"
+#include "base/platform.h"
 
 namespace zelmot {
 namespace {

@@ -11,7 +11,7 @@
 #include "forms/form_window_gui.h"
 #include "main/app_fakes.h"
 #include "main/form_windows_gui.h"
-#include "main/platform.h"
+#include "base/platform.h"
 
 namespace zelmot {
 namespace {

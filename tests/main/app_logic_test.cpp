@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app_fakes.h"
-#include "main/image_codecs.h"
-#include "main/platform.h"
-#include "main/text_encoding.h"
+#include "base/image_codecs.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
 #include "test_support.h"
 
 namespace zelmot {

@@ -4,9 +4,9 @@
 
 #include "app_fakes.h"
 #include "main/app_services_win.h"
-#include "main/image_codecs.h"
+#include "base/image_codecs.h"
 #include "main/native_ops_win.h"
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 #include "settings/settings_file.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "main/hotkey.h"
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;

@@ -2,9 +2,9 @@
 
 #include <zlib.h>
 
-#include "main/image_codecs.h"
+#include "base/image_codecs.h"
 #include "main/opened_file.h"
-#include "main/png_writer.h"
+#include "base/png_writer.h"
 #include "test_support.h"
 
 namespace zelmot {

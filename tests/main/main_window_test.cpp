@@ -7,7 +7,7 @@
 #include "app_fakes.h"
 #include "headless_gui.h"
 #include "main/main_window_gui.h"
-#include "main/platform.h"
+#include "base/platform.h"
 
 namespace zelmot {
 namespace {

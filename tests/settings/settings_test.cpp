@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "main/platform.h"
-#include "main/text_encoding.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "test_support.h"

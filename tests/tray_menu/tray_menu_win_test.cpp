@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "main/image_codecs.h"
-#include "main/platform.h"
+#include "base/image_codecs.h"
+#include "base/platform.h"
 #include "tray_menu/tray_menu_paint.h"
 #include "tray_menu/tray_menu_win.h"
 

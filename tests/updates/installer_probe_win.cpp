@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 int wmain() {
     wchar_t out[MAX_PATH * 2];

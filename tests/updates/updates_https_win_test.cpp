@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "main/platform.h"
+#include "base/platform.h"
 #include "test_support.h"
 #include "updates/installer.h"
 #include "updates/sha256.h"

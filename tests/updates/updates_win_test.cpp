@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 #include "test_support.h"
 #include "updates/installer.h"
 #include "updates/sha256.h"

@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "main/error_text.h"
+#include "base/error_text.h"
 
 namespace zelmot {
 

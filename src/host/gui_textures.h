@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "main/rgba_bitmap.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "main/gui_host.h"
-#include "main/rgba_bitmap.h"
+#include "host/gui_host.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
 

@@ -1,4 +1,4 @@
-#include "main/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include <cstdint>
 

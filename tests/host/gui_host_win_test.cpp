@@ -7,8 +7,8 @@
 #include <atomic>
 #include <thread>
 
-#include "main/gui_host_win.h"
-#include "main/text_encoding.h"
+#include "host/gui_host_win.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 namespace {

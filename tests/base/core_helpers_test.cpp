@@ -2,11 +2,11 @@
 
 #include <thread>
 
-#include "main/channel.h"
-#include "main/color_text.h"
-#include "main/error_text.h"
-#include "main/shared_flag.h"
-#include "main/text_encoding.h"
+#include "base/channel.h"
+#include "base/color_text.h"
+#include "base/error_text.h"
+#include "base/shared_flag.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 namespace {

@@ -1,11 +1,11 @@
-#include "chrome/gui_store.h"
+#include "host/gui_store.h"
 
 #include <imgui_internal.h>
 
 #include <chrono>
 #include <map>
 
-#include "chrome/gui_textures.h"
+#include "host/gui_textures.h"
 
 namespace zelmot {
 

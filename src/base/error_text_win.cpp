@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "main/error_text.h"
-#include "main/text_encoding.h"
+#include "base/error_text.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

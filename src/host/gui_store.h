@@ -11,10 +11,13 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "main/gui_memory.h"
-#include "main/rgba_bitmap.h"
+#include "host/gui_memory.h"
+#include "base/rgba_bitmap.h"
 
 namespace zelmot {
+
+// The toolkit has no crosshair cursor; the window host shows the system's for this value.
+inline constexpr ImGuiMouseCursor kCrosshairMouseCursor = ImGuiMouseCursor_COUNT;
 
 // One texture from the process's TextureService, released when the last owner lets go
 // (the service frees it after the frames that drew it were presented).

@@ -1,8 +1,8 @@
-#include "main/color_text.h"
+#include "base/color_text.h"
 
 #include <fmt/format.h>
 
-#include "main/platform.h"
+#include "base/platform.h"
 
 namespace zelmot {
 

@@ -1,12 +1,12 @@
-#include "main/image_codecs.h"
+#include "base/image_codecs.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
 
-#include "main/platform.h"
-#include "main/png_writer.h"
+#include "base/platform.h"
+#include "base/png_writer.h"
 
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "main/error_text.h"
-#include "main/platform.h"
+#include "base/error_text.h"
+#include "base/platform.h"
 
 namespace zelmot {
 

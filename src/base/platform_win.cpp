@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "main/error_text.h"
-#include "main/platform.h"
+#include "base/error_text.h"
+#include "base/platform.h"
 
 namespace zelmot {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/native_window.h"
-#include "main/repaint.h"
+#include "base/native_window.h"
+#include "base/repaint.h"
 
 namespace zelmot {
 

@@ -1,4 +1,4 @@
-#include "chrome/gui_textures.h"
+#include "host/gui_textures.h"
 
 namespace zelmot {
 

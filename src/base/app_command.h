@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "main/channel.h"
+#include "base/channel.h"
 
 namespace zelmot {
 

@@ -4,7 +4,7 @@
 // [SECTION] Windows: native window, swap chain and ImGui context
 // [SECTION] Win32 glue: input, cursors, DPI, close requests
 // [SECTION] Host: frames, window commands, repaint requests, the loop
-#include "main/gui_host_win.h"
+#include "host/gui_host_win.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -27,12 +27,11 @@
 #include <utility>
 #include <vector>
 
-#include "chrome/gui_store.h"
-#include "chrome/gui_textures.h"
-#include "editor/editor_canvas_gui.h"
-#include "main/error_text.h"
-#include "main/platform.h"
-#include "main/text_encoding.h"
+#include "host/gui_store.h"
+#include "host/gui_textures.h"
+#include "base/error_text.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
 
 namespace zelmot {
 

@@ -1,4 +1,4 @@
-#include "main/png_writer.h"
+#include "base/png_writer.h"
 
 #include <zlib.h>
 
