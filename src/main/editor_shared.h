@@ -10,6 +10,7 @@
 
 #include "capture/capture_outcome.h"
 #include "color_picker/color_picker.h"
+#include "ocr/ocr_outcome.h"
 #include "base/channel.h"
 #include "base/owned_window.h"
 #include "settings/settings.h"
@@ -29,15 +30,6 @@ struct SaveFailed {
     std::string text;
 };
 using SaveOutcome = std::variant<SaveSaved, SaveCancelled, SaveFailed>;
-
-struct OcrText {
-    std::string text;      // lines joined by line feeds
-    std::string language;  // native name of the recognising language
-};
-struct OcrFailed {
-    std::string text;
-};
-using OcrOutcome = std::variant<OcrText, OcrFailed>;
 
 // The editor's tool settings waiting to be written into Settings.
 struct EditorSettingsUpdate {
