@@ -22,12 +22,17 @@ bool path_has_attributes(const std::filesystem::path& path);
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 // Creates the folder and every missing parent.
 std::expected<void, std::string> create_folders(const std::filesystem::path& path);
-// Creates the file or replaces its contents.
+// Creates the file or replaces its contents. A write that makes no progress is an error.
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
                                                   std::string_view bytes);
+// Makes the file's written contents durable (on the disk, not only in the system's cache),
+// whoever wrote them.
+std::expected<void, std::string> flush_file(const std::filesystem::path& path);
 // Moves `from` to `to`, replacing `to` when it exists.
 std::expected<void, std::string> replace_file(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
+// Deletes the file; one that is not there is no error.
+std::expected<void, std::string> remove_file(const std::filesystem::path& path);
 
 // The system time in 100-nanosecond intervals since 1601-01-01 UTC (a Windows FILETIME).
 uint64_t system_time_filetime();

@@ -77,7 +77,23 @@ std::expected<void, std::string> write_whole_file(const std::filesystem::path& p
             ::close(fd);
             return std::unexpected(err);
         }
+        if (n == 0) {
+            ::close(fd);
+            return std::unexpected(os_error_text(EIO));
+        }
         done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return std::unexpected(last_os_error_text());
+    return {};
+}
+
+std::expected<void, std::string> flush_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_os_error_text());
+    if (::fsync(fd) != 0) {
+        auto err = last_os_error_text();
+        ::close(fd);
+        return std::unexpected(err);
     }
     if (::close(fd) != 0) return std::unexpected(last_os_error_text());
     return {};
@@ -86,6 +102,11 @@ std::expected<void, std::string> write_whole_file(const std::filesystem::path& p
 std::expected<void, std::string> replace_file(const std::filesystem::path& from,
                                               const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_os_error_text());
+    return {};
+}
+
+std::expected<void, std::string> remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_os_error_text());
     return {};
 }
 

@@ -88,8 +88,18 @@ std::expected<void, std::string> write_whole_file(const std::filesystem::path& p
         if (!WriteFile(file.handle, bytes.data() + done, chunk, &written, nullptr)) {
             return std::unexpected(last_os_error_text());
         }
+        // A device that takes nothing would otherwise keep this loop going for ever.
+        if (written == 0) return std::unexpected(os_error_text(ERROR_WRITE_FAULT));
         done += written;
     }
+    return {};
+}
+
+std::expected<void, std::string> flush_file(const std::filesystem::path& path) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return std::unexpected(last_os_error_text());
+    if (!FlushFileBuffers(file.handle)) return std::unexpected(last_os_error_text());
     return {};
 }
 
@@ -97,6 +107,14 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& from,
                                               const std::filesystem::path& to) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return std::unexpected(last_os_error_text());
+    }
+    return {};
+}
+
+std::expected<void, std::string> remove_file(const std::filesystem::path& path) {
+    if (!DeleteFileW(path.c_str())) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return std::unexpected(os_error_text(error));
     }
     return {};
 }

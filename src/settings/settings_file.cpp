@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "base/durable_file.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
 
@@ -229,10 +230,7 @@ std::expected<void, std::string> save_settings(const Settings& settings) {
     if (auto made = create_folders(current.parent_path()); !made) return std::unexpected(made.error());
     auto content = serialize_settings(settings);
     if (!content) return std::unexpected(content.error());
-    if (auto written = write_whole_file(temporary, *content); !written) return std::unexpected(written.error());
-    // The content reaches the real name only by this move, so the file is never half written.
-    if (auto moved = replace_file(temporary, current); !moved) return std::unexpected(moved.error());
-    return {};
+    return write_file_atomically(current, *content, temporary);
 }
 
 }  // namespace zelmot
