@@ -24,15 +24,15 @@ float animate_press(const Response& response) {
     const ImGuiID id = salted_id(response.id, kPressSalt);
     const double now = gui_clock();
     PressState& s = press_state(id);
-    if (s.fresh) {
-        s.fresh = false;
-        s.time = now;
-    }
-    const float target = response.held ? 1.0f : 0.0f;
+    // A value at rest counts no time: the loop sleeps while nothing moves, so the time since
+    // the widget's last frame says nothing about when the press came. A motion starts at
+    // the frame that sees it and advances by the frames the repaints bring.
+    if (s.value == s.target) s.time = now;
+    s.target = response.held ? 1.0f : 0.0f;
     const float step = float(std::max(0.0, now - s.time) / kPressSeconds);
     s.time = now;
-    s.value = target > s.value ? std::min(target, s.value + step) : std::max(target, s.value - step);
-    if (s.value != target) request_gui_repaint();
+    s.value = s.target > s.value ? std::min(s.target, s.value + step) : std::max(s.target, s.value - step);
+    if (s.value != s.target) request_gui_repaint();
     return s.value;
 }
 
@@ -186,6 +186,13 @@ Response button_item(ImGuiID id, const ImRect& bb) {
 
 ImFont* font_or_default(ImFont* font) { return font ? font : ImGui::GetFont(); }
 
+// A premultiplied colour with its opacity scaled by `alpha` (0..1).
+Color32 faded(Color32 c, float alpha) {
+    const float k = std::clamp(alpha, 0.0f, 1.0f);
+    auto f = [k](uint8_t v) { return uint8_t(std::lround(float(v) * k)); };
+    return {f(c.r), f(c.g), f(c.b), f(c.a)};
+}
+
 }  // namespace
 
 LabeledButton show_labeled_button(const IconAsset& icon, std::string_view label) {
@@ -267,7 +274,10 @@ Response IconTextButton::add() const {
     window->DrawList->AddRectFilled(shown.Min, shown.Max, ImGui::GetColorU32(col), style.FrameRounding);
     const float cy = (bb.Min.y + bb.Max.y) * 0.5f;
     const ImVec2 icon_min(bb.Min.x + style.FramePadding.x, cy - image.size.y * 0.5f);
-    image.paint(window->DrawList, icon_min, icon_min + image.size);
+    // A disabled button fades its icon by the style's alpha, as the toolkit fades the text.
+    IconImage icon = image;
+    icon.tint = faded(image.tint, style.Alpha);
+    icon.paint(window->DrawList, icon_min, icon_min + image.size);
     if (text_size.x > 0) ImGui::RenderText(ImVec2(icon_min.x + image.size.x + gap, cy - text_size.y * 0.5f), t, end);
     ImGui::RenderNavHighlight(bb, r.id);
     return r;

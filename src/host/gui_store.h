@@ -54,8 +54,8 @@ WindowLook& window_look();  // of the current GUI context
 // The press animation's state of one widget (by its salted id) in the current context.
 struct PressState {
     float value = 0;
-    double time = 0;
-    bool fresh = true;  // not animated yet
+    float target = 0;   // the state the value moved towards in the last frame
+    double time = 0;    // of the last frame that drew the widget
 };
 PressState& press_state(ImGuiID id);
 

@@ -134,8 +134,10 @@ TEST_F(LookKit, PressAnimationMovesLinearlyOverItsDuration) {
         bool down;
         float value;
     } steps[] = {
-        {10.0, false, 0.0f}, {10.0, true, 0.0f},  {10.04, true, 0.4706f}, {10.085, true, 1.0f}, {10.5, true, 1.0f},
-        {10.54, false, 0.5294f}, {10.6, false, 0.0f}, {10.61, true, 0.1176f},
+        // A motion starts at the frame that sees the change and moves with the frames after it.
+        {10.0, false, 0.0f},  {10.0, true, 0.0f},    {10.04, true, 0.4706f}, {10.085, true, 1.0f},
+        {10.5, true, 1.0f},   {10.54, false, 1.0f},  {10.58, false, 0.5294f}, {10.7, false, 0.0f},
+        {10.71, true, 0.0f},  {10.72, true, 0.1176f}, {10.73, false, 0.0f},
     };
     for (const Step& s : steps) {
         now = s.at;
@@ -147,6 +149,39 @@ TEST_F(LookKit, PressAnimationMovesLinearlyOverItsDuration) {
     Response other;
     other.id = 43;
     EXPECT_EQ(animate_press(other), 0.0f) << "each widget has its own value";
+}
+
+// The loop sleeps while nothing moves: the first frame after a quiet second must not count
+// that second as pressing time, neither for the press nor for the release.
+TEST_F(LookKit, PressAfterAnIdleSecondMovesOverTheFollowingFrames) {
+    HeadlessWindow window(textures, 300, 100);
+    const ImVec2 over(150, 23);
+    float press = -1;
+    auto body = [&] {
+        const Response r = show_icon_button(show_labeled_button(icon_asset("icon-action-screenshot"), "Скриншот области"));
+        ImGui::SetCurrentContext(window.context());
+        press = press_state(salted_id(r.id, "press")).value;
+    };
+    constexpr double kFrame = 1.0 / 60;
+    window.frame(body, {over, false}, kFrame);
+    window.frame(body, {over, false}, kFrame);
+    window.advance_clock(1.0);
+    struct Step {
+        bool down;
+        float value;
+    } steps[] = {
+        {true, 0.0f}, {true, 0.1961f}, {true, 0.3922f}, {true, 0.5882f}, {true, 0.7843f}, {true, 0.9804f}, {true, 1.0f},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        window.frame(body, {over, steps[i].down}, kFrame);
+        EXPECT_NEAR(press, steps[i].value, 1e-3) << "press frame " << i;
+    }
+    window.advance_clock(1.0);
+    const float release[] = {1.0f, 0.8039f, 0.6078f};
+    for (size_t i = 0; i < std::size(release); ++i) {
+        window.frame(body, {over, false}, kFrame);
+        EXPECT_NEAR(press, release[i], 1e-3) << "release frame " << i;
+    }
 }
 
 // [SECTION] Glass panels
@@ -260,6 +295,44 @@ TEST_F(LookKit, ToolbarIconSharesOneTexturePerIcon) {
     const RgbaBitmap* pixels = textures.find(white.texture);
     ASSERT_NE(pixels, nullptr);
     EXPECT_TRUE(std::equal(pixels->pixels.begin(), pixels->pixels.end(), icon_asset("icon-tool-text").pixels.begin()));
+}
+
+// The folder button while its dialog runs: the toolkit fades the text of a disabled item by
+// the style's alpha, and the icon must fade with it rather than stay at full strength.
+TEST_F(LookKit, DisabledIconTextButtonVeilsItsIconLikeItsText) {
+    for (bool disabled : {false, true}) {
+        HeadlessWindow window(textures, 300, 100);
+        ImTextureID icon = nullptr;
+        std::vector<unsigned> icon_alpha, text_alpha;
+        window.frame([&] {
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            const int first_cmd = list->CmdBuffer.Size - 1;
+            const unsigned first_vtx = unsigned(list->VtxBuffer.Size);
+            ImGui::BeginDisabled(disabled);
+            IconTextButton button = show_icon_text_button(icon_asset("icon-action-open"), "Выбрать папку…");
+            icon = button.image.texture;
+            button.add();
+            ImGui::EndDisabled();
+            for (int c = std::max(first_cmd, 0); c < list->CmdBuffer.Size; ++c) {
+                const ImDrawCmd& cmd = list->CmdBuffer[c];
+                const unsigned end = c + 1 < list->CmdBuffer.Size ? list->CmdBuffer[c + 1].IdxOffset : unsigned(list->IdxBuffer.Size);
+                for (unsigned i = cmd.IdxOffset; i < end; ++i) {
+                    const unsigned v = cmd.VtxOffset + list->IdxBuffer[int(i)];
+                    if (v < first_vtx) continue;
+                    const unsigned a = list->VtxBuffer[int(v)].col >> IM_COL32_A_SHIFT;
+                    if (cmd.TextureId == icon) icon_alpha.push_back(a);
+                    if (cmd.TextureId == ImGui::GetIO().Fonts->TexID && a > 0) text_alpha.push_back(a);
+                }
+            }
+        });
+        ASSERT_FALSE(icon_alpha.empty());
+        ASSERT_FALSE(text_alpha.empty());
+        const unsigned text_max = *std::max_element(text_alpha.begin(), text_alpha.end());
+        for (unsigned a : icon_alpha) EXPECT_NEAR(int(a), int(text_max), 1) << (disabled ? "disabled" : "enabled");
+        if (disabled) {
+            EXPECT_LT(text_max, 200u) << "the toolkit fades a disabled item's text";
+        }
+    }
 }
 
 // [SECTION] Cards, pills, swatches, logo
