@@ -1,6 +1,7 @@
 #include "main/main_window_gui.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -41,6 +42,34 @@ float button_width(const char* label) {
 // Puts the next item exactly `gap` points below the last one.
 void gap_below_last_item(float gap) {
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, ImGui::GetItemRectMax().y + gap));
+}
+
+// A label wrapped to the column's width with each line centred, as one item; true while the
+// pointer hovers it.
+bool centred_wrapped_label(std::string_view text) {
+    ImFont* font = ImGui::GetFont();
+    const float scale = ImGui::GetFontSize() / font->FontSize;
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    ImGui::BeginGroup();
+    while (s < end) {
+        const char* line_end = font->CalcWordWrapPositionA(scale, s, end, width);
+        if (line_end == s) {
+            unsigned int c = 0;  // a first character wider than the column still shows
+            line_end = s + std::max(ImTextCharFromUtf8(&c, s, end), 1);
+        }
+        const char* shown_end = line_end;
+        while (shown_end > s && (blank(shown_end[-1]) || shown_end[-1] == '\n')) --shown_end;
+        centre_next(ImGui::CalcTextSize(s, shown_end).x);
+        ImGui::TextUnformatted(s, shown_end);
+        s = line_end;
+        if (s < end && *s == '\n') ++s;
+        while (s < end && blank(*s)) ++s;
+    }
+    ImGui::EndGroup();
+    return ImGui::IsItemHovered();
 }
 
 bool centred_button(const char* label) {
@@ -139,9 +168,8 @@ void draw_logo_row() {
 
 void show_main_window_footer(AppState& state, AppEnv& env) {
     if (!state.status.empty()) {
-        centre_next(ImGui::CalcTextSize(state.status.c_str()).x);
-        ImGui::TextUnformatted(state.status.c_str());
-        if (status_shows_recording_path(state.status, state.last_recording.has_value()) && ImGui::IsItemHovered()) {
+        const bool hovered = centred_wrapped_label(state.status);
+        if (status_shows_recording_path(state.status, state.last_recording.has_value()) && hovered) {
             ImGui::SetTooltip("%s", path_to_display(*state.last_recording).c_str());
         }
     }

@@ -108,6 +108,40 @@ TEST_F(MainWindow, OpenFileIsDisabledWhileItsDialogRuns) {
     EXPECT_EQ(bed.tasks.open_files.size(), 2u);
 }
 
+// An error text longer than the window is wide wraps inside the frame's margins, each line
+// centred, and pushes the buttons below it down instead of running past the window's edge.
+TEST_F(MainWindow, LongStatusWrapsInsideTheWindow) {
+    HeadlessWindow window(textures, kWidth, kHeight, true);
+    bed.state->status = "Не удалось открыть файл: файл слишком большой для изображения (600 МиБ, "
+                        "открываются файлы до 512 МиБ)";
+    frame(window);
+    ImGui::SetCurrentContext(window.context());
+    ImGuiWindow* w = ImGui::FindWindowByName("##main-window");
+    ASSERT_NE(w, nullptr);
+    const ImDrawList* list = w->DrawList;
+    // The status lies between the video button and the first footer button.
+    const float top = kVideoButton.y + 23;
+    float bottom = kHeight;
+    const ImU32 button = ImGui::GetColorU32(ImGuiCol_Button);
+    for (int i = 0; i < list->VtxBuffer.Size; ++i) {
+        if (list->VtxBuffer[i].col == button && list->VtxBuffer[i].pos.y > top) bottom = std::min(bottom, list->VtxBuffer[i].pos.y);
+    }
+    ImRect text(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    const ImTextureID font = ImGui::GetIO().Fonts->TexID;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.TextureId != font) continue;
+        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+            const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(i)])];
+            if (v.pos.y > top && v.pos.y < bottom && v.uv.x != ImGui::GetIO().Fonts->TexUvWhitePixel.x) text.Add(v.pos);
+        }
+    }
+    ASSERT_LT(text.Min.x, text.Max.x) << "the status is drawn";
+    EXPECT_GE(text.Min.x, 24 - 1.0f);
+    EXPECT_LE(text.Max.x, kWidth - 24 + 1.0f);
+    EXPECT_GT(text.GetHeight(), 2 * ImGui::GetFontSize()) << "more than one line";
+    EXPECT_NEAR(text.Min.x - 24, kWidth - 24 - text.Max.x, 40) << "the lines are centred";
+}
+
 // Pictures of the window for people to judge, when a folder is named.
 TEST_F(MainWindow, PicturesOfTheLooks) {
     const auto dir = env_path("ZELMOT_SHOTS");
