@@ -232,9 +232,17 @@ std::expected<RgbaBitmap, std::string> decode_image(std::span<const uint8_t> byt
 std::expected<RgbaBitmap, std::string> read_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
     auto format = image_format_from_extension(path);
     if (!format) return std::unexpected("формат изображения не поддерживается");
-    auto bytes = read_whole_file(path);
-    if (!bytes) return std::unexpected(bytes.error());
-    return decode_image(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), *format, limits);
+    // A file larger than the allocation cap is refused before its bytes are read: holding
+    // them would already cost more than a decoded image may.
+    auto read = read_file_up_to(path, limits.max_alloc_bytes);
+    if (!read) return std::unexpected(read.error());
+    if (read->too_large) {
+        constexpr uint64_t kMiB = 1024 * 1024;
+        return std::unexpected(fmt::format("файл слишком большой для изображения ({} МиБ, открываются файлы до {} МиБ)",
+                                           (read->size + kMiB - 1) / kMiB, limits.max_alloc_bytes / kMiB));
+    }
+    const std::string& bytes = read->bytes;
+    return decode_image(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), *format, limits);
 }
 
 std::expected<std::vector<uint8_t>, std::string> encode_png(const RgbaBitmap& image) { return write_png(image); }

@@ -20,6 +20,17 @@ std::filesystem::path temp_folder();
 // True when the file system reports attributes for the path (it exists and is reachable).
 bool path_has_attributes(const std::filesystem::path& path);
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+
+// A read that refuses a file holding more than its bound: `bytes` is empty then, and
+// `size` says how large the file is.
+struct BoundedRead {
+    std::string bytes;
+    bool too_large = false;
+    uint64_t size = 0;
+};
+// The file's size is asked of the open file before anything is allocated, and reading
+// stops past the bound should the file grow meanwhile.
+std::expected<BoundedRead, std::string> read_file_up_to(const std::filesystem::path& path, uint64_t max_bytes);
 // Creates the folder and every missing parent.
 std::expected<void, std::string> create_folders(const std::filesystem::path& path);
 // Creates the file or replaces its contents. A write that makes no progress is an error.

@@ -29,24 +29,47 @@ bool path_has_attributes(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+std::expected<BoundedRead, std::string> read_file_up_to(const std::filesystem::path& path, uint64_t max_bytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(last_os_error_text());
-    std::string data;
+    auto failed = [fd]() -> std::unexpected<std::string> {
+        auto err = last_os_error_text();
+        ::close(fd);
+        return std::unexpected(err);
+    };
+    BoundedRead read;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return failed();
+    read.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    if (read.size > max_bytes) {
+        ::close(fd);
+        read.too_large = true;
+        return read;
+    }
+    read.bytes.reserve(size_t(read.size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            auto err = last_os_error_text();
-            ::close(fd);
-            return std::unexpected(err);
+            return failed();
         }
         if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
+        if (read.bytes.size() + size_t(n) > max_bytes) {
+            ::close(fd);
+            return BoundedRead{{}, true, read.bytes.size() + size_t(n)};
+        }
+        read.bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    return data;
+    read.size = read.bytes.size();
+    return read;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    auto read = read_file_up_to(path, UINT64_MAX);
+    if (!read) return std::unexpected(read.error());
+    return std::move(read->bytes);
 }
 
 std::expected<void, std::string> create_folders(const std::filesystem::path& path) {

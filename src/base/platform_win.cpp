@@ -41,11 +41,19 @@ bool path_has_attributes(const std::filesystem::path& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+std::expected<BoundedRead, std::string> read_file_up_to(const std::filesystem::path& path, uint64_t max_bytes) {
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::unexpected(last_os_error_text());
-    std::string data;
+    BoundedRead read;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.handle, &size)) return std::unexpected(last_os_error_text());
+    read.size = uint64_t(size.QuadPart);
+    if (read.size > max_bytes) {
+        read.too_large = true;
+        return read;
+    }
+    read.bytes.reserve(size_t(read.size));
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
@@ -53,9 +61,20 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
             return std::unexpected(last_os_error_text());
         }
         if (got == 0) break;
-        data.append(buffer, got);
+        if (read.bytes.size() + got > max_bytes) {
+            read = {{}, true, read.bytes.size() + got};
+            return read;
+        }
+        read.bytes.append(buffer, got);
     }
-    return data;
+    read.size = read.bytes.size();
+    return read;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    auto read = read_file_up_to(path, UINT64_MAX);
+    if (!read) return std::unexpected(read.error());
+    return std::move(read->bytes);
 }
 
 std::expected<void, std::string> create_folders(const std::filesystem::path& path) {

@@ -2,6 +2,8 @@
 // operations shared by the frame and the dispatcher (hotkey registration, opening files).
 #include <fmt/format.h>
 
+#include <new>
+
 #include "main/app_state.h"
 #include "host/gui_memory.h"
 #include "main/opened_file.h"
@@ -141,12 +143,20 @@ void open_loaded_file(AppState& state, AppEnv& env, OpenedFile file) {
         return;
     }
     auto& image = std::get<OpenedImage>(file);
-    auto document = env.services.documents().from_file(std::move(image.image));
+    auto document = build_document([&] { return env.services.documents().from_file(std::move(image.image)); });
     if (!document) {
-        state.status = document.error();
+        state.status = fmt::format("Не удалось открыть файл: {}", document.error());
         return;
     }
     open_editor_with_document(state, env, std::move(*document));
+}
+
+std::expected<DocumentPtr, std::string> build_document(const std::function<std::expected<DocumentPtr, std::string>()>& build) {
+    try {
+        return build();
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(kOutOfMemoryText);
+    }
 }
 
 void open_editor_with_document(AppState& state, AppEnv& env, DocumentPtr document) {

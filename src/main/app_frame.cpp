@@ -241,9 +241,10 @@ void start_recording_from(AppState& state, AppEnv& env, PendingCapture& pending,
 void open_screenshot(AppState& state, AppEnv& env, PendingCapture& pending, CaptureSelected& selected) {
     const ScreenRect relative{selected.area.x - pending.area.x, selected.area.y - pending.area.y,
                               selected.area.width, selected.area.height};
-    auto document = env.services.documents().from_capture(std::move(selected.image), relative, pending.area);
+    auto document = build_document(
+        [&] { return env.services.documents().from_capture(std::move(selected.image), relative, pending.area); });
     if (!document) {
-        state.status = document.error();
+        state.status = fmt::format("Не удалось открыть снимок: {}", document.error());
         show_main_window(state, env);
         return;
     }

@@ -2,7 +2,9 @@
 // command dispatcher. Platform-free: everything it asks of the system goes through AppEnv.
 #pragma once
 
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +110,9 @@ void register_global_hotkey(AppState& state);
 
 // Opens a video with the shell or an image in the editor.
 void open_loaded_file(AppState& state, AppEnv& env, OpenedFile file);
+// Runs a document build (it copies the image several times); running out of memory there
+// gives an error text instead of ending the program.
+std::expected<DocumentPtr, std::string> build_document(const std::function<std::expected<DocumentPtr, std::string>()>& build);
 void open_editor_with_document(AppState& state, AppEnv& env, DocumentPtr document);
 
 // The tray-click flag kept in the GUI memory under "tray_click".

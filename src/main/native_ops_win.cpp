@@ -4,7 +4,9 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include <fmt/format.h>
@@ -149,11 +151,19 @@ void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::p
             dialog->SetFileTypes(3, filters);
             set_start_folder(dialog.p, start_folder);
             if (auto path = show_dialog(dialog.p)) {
-                auto loaded = load_opened_file(*path);
-                if (loaded) {
-                    outcome = OpenFileOpened{std::move(*loaded)};
-                } else {
-                    outcome = OpenFileFailed{loaded.error()};
+                // The thread's last line of defence: whatever goes wrong is reported, the
+                // process goes on.
+                try {
+                    auto loaded = load_opened_file(*path);
+                    if (loaded) {
+                        outcome = OpenFileOpened{std::move(*loaded)};
+                    } else {
+                        outcome = OpenFileFailed{loaded.error()};
+                    }
+                } catch (const std::bad_alloc&) {
+                    outcome = OpenFileFailed{kOutOfMemoryText};
+                } catch (const std::exception&) {
+                    outcome = OpenFileFailed{"не удалось прочитать файл"};
                 }
             }
         }

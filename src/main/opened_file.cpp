@@ -1,6 +1,7 @@
 #include "main/opened_file.h"
 
 #include <array>
+#include <new>
 
 #include "base/image_codecs.h"
 #include "base/text_encoding.h"
@@ -25,9 +26,13 @@ bool has_video_extension(const std::filesystem::path& path) {
 
 std::expected<OpenedFile, std::string> load_opened_file(const std::filesystem::path& path) {
     if (has_video_extension(path)) return OpenedFile{OpenedVideo{path}};
-    auto image = read_image_file(path);
-    if (!image) return std::unexpected(image.error());
-    return OpenedFile{OpenedImage{std::move(*image)}};
+    try {
+        auto image = read_image_file(path);
+        if (!image) return std::unexpected(image.error());
+        return OpenedFile{OpenedImage{std::move(*image)}};
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(kOutOfMemoryText);
+    }
 }
 
 }  // namespace zelmot

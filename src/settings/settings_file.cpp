@@ -177,8 +177,9 @@ Settings load_settings() {
     const auto source = current_present ? current : get_legacy_settings_file_path();
 
     Settings result = make_default_settings();
-    if (auto content = read_whole_file(source)) {
-        std::string_view text = *content;
+    auto content = read_file_up_to(source, kMaxSettingsFileBytes);
+    if (content && !content->too_large) {  // a larger file is read as a broken one
+        std::string_view text = content->bytes;
         if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
         if (auto parsed = parse_settings_json(text)) result = std::move(*parsed);
     }

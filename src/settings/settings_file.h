@@ -1,6 +1,7 @@
 // Where the settings file lives, how it is read at start-up and written on every save.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -18,8 +19,12 @@ std::filesystem::path get_settings_file_path();
 // <base>/Zelmot/settings.json, read only when the current file is absent.
 std::filesystem::path get_legacy_settings_file_path();
 
-// Never fails: a missing, unreadable or malformed file gives the defaults. When the current
-// file is absent, autostart is forced off.
+// A real file holds a few hundred bytes (a long folder path adds a few kilobytes at most);
+// anything larger is not read and counts as malformed.
+inline constexpr uint64_t kMaxSettingsFileBytes = 1024 * 1024;
+
+// Never fails: a missing, unreadable, malformed or oversized file gives the defaults. When
+// the current file is absent, autostart is forced off.
 Settings load_settings();
 // Writes the whole record through settings.tmp and a replacing move.
 std::expected<void, std::string> save_settings(const Settings& settings);

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "main/app_state.h"
@@ -165,12 +166,17 @@ struct FakeDocuments final : DocumentOps {
         auto* raw = reinterpret_cast<EditorDocument*>(doc.get());
         return DocumentPtr(std::move(doc), raw);
     }
+    bool out_of_memory = false;  // every build throws as an allocation that failed
+
     std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, ScreenRect selection,
                                                          ScreenRect area) override {
+        if (out_of_memory) throw std::bad_alloc();
         if (selection.width <= 0) return std::unexpected("пустое выделение");
         return wrap(std::make_shared<FakeDoc>(FakeDoc{std::move(image), selection, area, {}}));
     }
     std::expected<DocumentPtr, std::string> from_file(RgbaBitmap image) override {
+        if (out_of_memory) throw std::bad_alloc();
+        if (image.empty()) return std::unexpected("изображение пустое");
         return wrap(std::make_shared<FakeDoc>(FakeDoc{std::move(image), {}, std::nullopt, {}}));
     }
     void apply_settings(EditorDocument& d, const Settings& s) override {

@@ -342,7 +342,7 @@ TEST(CaptureOutcome, InterruptedFailedAndCancelled) {
         CaptureBed bed;
         bed.start(CaptureMode::Screenshot);
         bed.answer(CaptureSelected{{0, 0, 0, 10}, RgbaBitmap(8, 8)});
-        EXPECT_EQ(bed.state->status, "пустое выделение");
+        EXPECT_EQ(bed.state->status, "Не удалось открыть снимок: пустое выделение");
         EXPECT_FALSE(has_document(*bed.state));
         EXPECT_TRUE(bed.windows.is_visible(kRoot));
     }
@@ -630,6 +630,40 @@ TEST(OpenFile, OutcomesAndBusy) {
     bed.frame();
     EXPECT_TRUE(has_document(*bed.state));
     EXPECT_TRUE(is_busy(*bed.state));
+}
+
+// A decoded image the editor cannot take, or a system short of memory while the document
+// is built, ends in a sentence on the status line; the program goes on without a document.
+TEST(OpenFile, DocumentsThatCannotBeBuiltAreReportedWithASentence) {
+    struct Case {
+        const char* name;
+        bool out_of_memory;
+        bool from_capture;
+        RgbaBitmap image;
+        const char* status;
+    } cases[] = {
+        {"empty file image", false, false, RgbaBitmap(), "Не удалось открыть файл: изображение пустое"},
+        {"file, no memory", true, false, RgbaBitmap(2, 2), "Не удалось открыть файл: недостаточно памяти"},
+        {"capture, no memory", true, true, RgbaBitmap(8, 8), "Не удалось открыть снимок: недостаточно памяти"},
+    };
+    for (const Case& c : cases) {
+        CaptureBed bed;
+        bed.services.docs.out_of_memory = c.out_of_memory;
+        if (c.from_capture) {
+            bed.start(CaptureMode::Screenshot);
+            bed.answer(CaptureSelected{{0, 0, 4, 4}, c.image});
+        } else {
+            bed.create();
+            auto [tx, rx] = make_channel<OpenFileOutcome>();
+            bed.state->open_file_rx = std::move(rx);
+            tx.send(OpenFileOpened{OpenedImage{c.image}});
+            bed.frame();
+        }
+        EXPECT_EQ(bed.state->status, c.status) << c.name;
+        EXPECT_FALSE(has_document(*bed.state)) << c.name;
+        bed.frame();
+        EXPECT_TRUE(bed.windows.is_visible(kRoot)) << c.name;
+    }
 }
 
 }  // namespace

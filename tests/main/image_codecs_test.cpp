@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <fstream>
+
 #include "base/image_codecs.h"
 #include "main/opened_file.h"
 #include "base/png_writer.h"
@@ -214,6 +216,30 @@ TEST(OpenedFiles, VideosByExtensionImagesDecoded) {
     auto opened = load_opened_file(dir.path() / "x.png");
     ASSERT_TRUE(opened);
     EXPECT_EQ(std::get<OpenedImage>(*opened).image, pattern(3, 3));
+}
+
+// A file larger than the decoder may allocate is refused by its size alone, before a byte
+// of it is read: a sparse file of 600 MiB costs nothing on disk and must cost nothing here.
+TEST(OpenedFiles, FilesAboveTheImageCapAreRefusedBeforeReading) {
+    test::TempDir dir;
+    const auto huge = dir.path() / "huge.png";
+    { std::ofstream(huge, std::ios::binary); }
+    std::filesystem::resize_file(huge, 600ull * 1024 * 1024);
+    auto opened = load_opened_file(huge);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "файл слишком большой для изображения (600 МиБ, открываются файлы до 512 МиБ)");
+
+    // The bound follows the limits, and a file at the bound is read and decoded.
+    const auto small = dir.path() / "small.png";
+    ASSERT_TRUE(write_image_file(small, pattern(4, 4)));
+    const uint64_t size = std::filesystem::file_size(small);
+    DecodeLimits limits;
+    limits.max_alloc_bytes = size;
+    EXPECT_TRUE(read_image_file(small, limits));
+    limits.max_alloc_bytes = size - 1;
+    auto refused = read_image_file(small, limits);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("файл слишком большой для изображения")) << refused.error();
 }
 
 }  // namespace

@@ -41,4 +41,23 @@ check "a second instance exits 0" '[ $? -eq 0 ]'
 check "the first instance is still running" 'kill -0 $first 2>/dev/null'
 kill "$first" 2>/dev/null
 wait "$first" 2>/dev/null
+
+# A 600 MiB sparse file named .png on the command line: refused by its size, the program
+# comes up and keeps running (a read of the whole file would have come first).
+truncate -s 600M "$work/huge.png"
+for _ in $(seq 50); do
+  xdotool search --name '^Zelmot$' >/dev/null 2>&1 || break
+  sleep 0.2
+done
+"$wine_run" "$exe" "$(win "$work/huge.png")" >"$work/huge.log" 2>&1 &
+huge=$!
+for _ in $(seq 150); do
+  xdotool search --name '^Zelmot$' >/dev/null 2>&1 && break
+  sleep 0.2
+done
+check "with a 600 MiB image file the window still comes up" 'xdotool search --name "^Zelmot$" >/dev/null 2>&1'
+sleep 2
+check "and the program is still running" 'kill -0 $huge 2>/dev/null'
+kill "$huge" 2>/dev/null
+wait "$huge" 2>/dev/null
 exit $fail

@@ -135,6 +135,23 @@ TEST_F(SettingsFileTest, MissingOrBrokenFilesGiveDefaults) {
     EXPECT_EQ(truncated, defaults);
 }
 
+// A well-formed file padded past the bound by an unknown key would parse; its size alone
+// makes it malformed. Loading leaves it as it is, and no temporary file appears.
+TEST_F(SettingsFileTest, OversizedFileGivesDefaultsAndIsLeftUntouched) {
+    const std::string padding(kMaxSettingsFileBytes, 'x');
+    const std::string oversized = "{\"theme\": \"dark\", \"padding\": \"" + padding + "\"}";
+    write_bytes(current(), oversized);
+    EXPECT_EQ(load_settings(), make_default_settings());
+    EXPECT_EQ(read_bytes(current()), oversized);
+    EXPECT_FALSE(fs::exists(current().parent_path() / "settings.tmp"));
+
+    // Just under the bound the same kind of file is read.
+    const std::string fitting = "{\"theme\": \"dark\", \"padding\": \"" + padding.substr(0, kMaxSettingsFileBytes - 64) + "\"}";
+    ASSERT_LE(fitting.size(), kMaxSettingsFileBytes);
+    write_bytes(current(), fitting);
+    EXPECT_EQ(load_settings().theme, "dark");
+}
+
 TEST(SettingsJson, DocumentRules) {
     const Settings d = make_default_settings();
     struct Case {
