@@ -105,13 +105,13 @@ RgbaBitmap draw_app_icon_mono(int size) {
 std::vector<uint8_t> app_icon_file() {
     std::vector<RgbaBitmap> images;
     for (int n : kAppIconSizes) images.push_back(draw_app_icon(n));
-    return encode_ico(images, 256).value();
+    return encode_ico(images).value();
 }
 
 std::vector<uint8_t> app_icon_mono_file() {
     std::vector<RgbaBitmap> images;
     for (int n : kMonoIconSizes) images.push_back(draw_app_icon_mono(n));
-    return encode_ico(images, 256).value();
+    return encode_ico(images).value();
 }
 
 }  // namespace zelmot

@@ -12,8 +12,9 @@
 
 namespace zelmot {
 
-inline constexpr std::array<int, 7> kAppIconSizes = {16, 20, 24, 32, 48, 64, 256};
-inline constexpr std::array<int, 8> kMonoIconSizes = {16, 20, 24, 32, 40, 48, 64, 256};
+// The pictures of icon groups 1 and 2; every one is stored as PNG.
+inline constexpr std::array<int, 7> kAppIconSizes = {16, 24, 32, 48, 64, 128, 256};
+inline constexpr std::array<int, 8> kMonoIconSizes = {16, 20, 24, 32, 48, 64, 128, 256};
 
 RgbaBitmap draw_app_icon(int size);
 RgbaBitmap draw_app_icon_mono(int size);

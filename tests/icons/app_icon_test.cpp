@@ -15,6 +15,9 @@ std::vector<uint8_t> read_bytes(const char* path) {
 
 uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return u16(b, at) | uint32_t(u16(b, at + 2)) << 16; }
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
 
 // The committed icon files are generated; they must match their drawing code byte for byte
 // (run scripts/make-icons after changing the artwork).
@@ -38,8 +41,8 @@ TEST(AppIconFiles, DirectoryListsEverySizeWithinTheFile) {
         std::vector<uint8_t> bytes;
         std::vector<int> sizes;
     } cases[] = {
-        {app_icon_file(), {kAppIconSizes.begin(), kAppIconSizes.end()}},
-        {app_icon_mono_file(), {kMonoIconSizes.begin(), kMonoIconSizes.end()}},
+        {app_icon_file(), {16, 24, 32, 48, 64, 128, 256}},
+        {app_icon_mono_file(), {16, 20, 24, 32, 48, 64, 128, 256}},
     };
     for (const Case& c : cases) {
         const auto& b = c.bytes;
@@ -52,12 +55,11 @@ TEST(AppIconFiles, DirectoryListsEverySizeWithinTheFile) {
             EXPECT_EQ(u16(b, e + 6), 32);
             uint32_t size = u32(b, e + 8), offset = u32(b, e + 12);
             ASSERT_LE(uint64_t(offset) + size, b.size());
-            bool png = b[offset] == 0x89 && b[offset + 1] == 'P';
-            EXPECT_EQ(png, side == 256) << side;
-            if (!png) {
-                EXPECT_EQ(u32(b, offset + 4), uint32_t(side));
-                EXPECT_EQ(u32(b, offset + 8), uint32_t(side * 2));
-            }
+            // Every picture is a PNG of its listed size.
+            ASSERT_GE(size, 24u);
+            EXPECT_TRUE(b[offset] == 0x89 && b[offset + 1] == 'P' && b[offset + 2] == 'N' && b[offset + 3] == 'G') << side;
+            EXPECT_EQ(be32(b, offset + 16), uint32_t(side));
+            EXPECT_EQ(be32(b, offset + 20), uint32_t(side));
         }
     }
 }
