@@ -8,7 +8,6 @@
 
 #include "chrome/look_constants.h"
 #include "chrome/look_kit.h"
-#include "icons/app_icon_art.h"
 
 namespace zelmot {
 
@@ -338,7 +337,7 @@ void paint_app_logo() {
     GuiMemory& store = gui_memory();
     LogoTexture* logo = store.get<LogoTexture>("application-logo");
     if (!logo) {
-        std::optional<RgbaBitmap> image = app_icon_source() ? app_icon_source()() : std::optional<RgbaBitmap>(draw_app_icon(64));
+        std::optional<RgbaBitmap> image = app_icon_source() ? app_icon_source()() : std::nullopt;
         if (!image || image->empty()) return;  // the next frame tries again
         std::shared_ptr<GuiTexture> texture = GuiTexture::upload(*image);
         if (!texture) return;

@@ -153,8 +153,8 @@ using ColorDialog = std::function<void(ImGuiID, Rgba8&, bool&)>;
 void set_color_dialog(ColorDialog dialog);
 // Where a swatch button leaves the hexadecimal text its dialog starts from.
 std::string color_dialog_hex_key(ImGuiID popup_id);
-// Where the logo's pixels come from (the window host decodes the embedded icon); without
-// one the logo is drawn from the application icon's artwork.
+// Where the logo's pixels come from: the program installs its embedded icon's decoder. Until
+// a source gives an image the logo leaves its place empty and is asked again next frame.
 using AppIconSource = std::function<std::optional<RgbaBitmap>()>;
 void set_app_icon_source(AppIconSource source);
 

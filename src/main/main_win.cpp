@@ -13,6 +13,7 @@
 #include "main/app_state.h"
 #include "main/form_windows_gui.h"
 #include "host/gui_host_win.h"
+#include "main/app_icon.h"
 #include "main/native_ops_win.h"
 #include "main/self_test_win.h"
 #include "main/main_window_gui.h"
@@ -118,6 +119,7 @@ int run(const std::vector<std::wstring>& args) {
     install_stand_in_windows();
     install_form_windows();
     set_link_opener(open_link);
+    set_app_icon_source(load_app_icon);
     auto result = run_window_host(options, [&](GuiHost& host, NativeWindow root) -> std::unique_ptr<HostedApp> {
         return std::make_unique<ZelmotApp>(host, root, initial_file);
     });

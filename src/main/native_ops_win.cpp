@@ -18,9 +18,6 @@
 
 namespace zelmot {
 
-extern const unsigned char kAppIconIco[];
-extern const size_t kAppIconIcoSize;
-
 std::expected<std::filesystem::path, std::string> executable_path() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
@@ -83,12 +80,6 @@ std::expected<void, std::string> open_with_shell(const std::filesystem::path& pa
         return std::unexpected(fmt::format("Не удалось открыть видео «{}» (код Windows {})", path_to_display(path), result));
     }
     return {};
-}
-
-std::optional<RgbaBitmap> load_app_icon() {
-    auto icon = decode_image(std::span(kAppIconIco, kAppIconIcoSize), ImageFormat::Ico);
-    if (!icon) return std::nullopt;
-    return std::move(*icon);
 }
 
 namespace {

@@ -27,9 +27,6 @@ std::optional<HWND> find_editor_window();
 void hide_window_instantly();
 std::expected<void, std::string> open_with_shell(const std::filesystem::path& path);
 
-// The largest image of the ICO embedded in the program.
-std::optional<RgbaBitmap> load_app_icon();
-
 // Thread bodies: show the dialog (COM single-threaded apartment), send one outcome, repaint.
 void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::path start_folder,
                           RepaintHandle repaint, bool recording_saved);

@@ -7,6 +7,7 @@
 
 #include "capture/screen_capture_win.h"
 #include "base/image_codecs.h"
+#include "main/app_icon.h"
 #include "main/native_ops_win.h"
 #include "base/platform.h"
 

@@ -12,6 +12,7 @@
 #include "base/image_codecs.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
+#include "main/app_icon.h"
 
 namespace zelmot::test {
 
@@ -182,6 +183,8 @@ HeadlessWindow::HeadlessWindow(HeadlessTextures& textures, int width, int height
     std::copy(pixels, pixels + size_t(w) * size_t(h) * 4, atlas.pixels.begin());
     font_texture_ = textures_.create_texture(atlas);
     io.Fonts->SetTexID(font_texture_);
+    // The logo comes from the embedded icon, as the program installs it.
+    set_app_icon_source(load_app_icon);
     WindowLook& look = window_look();
     look.dark = dark;
     look.pixels_per_point = ppp_;

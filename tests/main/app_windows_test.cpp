@@ -5,6 +5,7 @@
 #include "app_fakes.h"
 #include "main/app_services_win.h"
 #include "base/image_codecs.h"
+#include "main/app_icon.h"
 #include "main/native_ops_win.h"
 #include "base/text_encoding.h"
 #include "settings/settings_file.h"

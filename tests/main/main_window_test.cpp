@@ -6,6 +6,7 @@
 
 #include "app_fakes.h"
 #include "headless_gui.h"
+#include "main/app_icon.h"
 #include "main/main_window_gui.h"
 #include "base/platform.h"
 
@@ -106,6 +107,27 @@ TEST_F(MainWindow, OpenFileIsDisabledWhileItsDialogRuns) {
     bed.state->open_file_rx.reset();  // the dialog reported
     click(window, kOpenFileButton);
     EXPECT_EQ(bed.tasks.open_files.size(), 2u);
+}
+
+// The logo row shows the embedded icon's largest picture, uploaded once as it was decoded.
+TEST_F(MainWindow, LogoIsTheEmbeddedIcon) {
+    const std::optional<RgbaBitmap> icon = load_app_icon();
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->width, 256);
+    HeadlessWindow window(textures, kWidth, kHeight, true);
+    frame(window);
+    const size_t created = textures.created_count();
+    frame(window);
+    EXPECT_EQ(textures.created_count(), created) << "the logo is not uploaded again";
+    ImGui::SetCurrentContext(window.context());
+    ImGuiWindow* w = ImGui::FindWindowByName("##main-window");
+    ASSERT_NE(w, nullptr);
+    bool shown = false;
+    for (const ImDrawCmd& cmd : w->DrawList->CmdBuffer) {
+        const RgbaBitmap* pixels = textures.find(cmd.TextureId);
+        shown = shown || (pixels && *pixels == *icon);
+    }
+    EXPECT_TRUE(shown);
 }
 
 // An error text longer than the window is wide wraps inside the frame's margins, each line
