@@ -1,0 +1,278 @@
+// The recognizer's runtime interface on the Windows Runtime: classes activated by name,
+// the recognition awaited through a completion handler, texts converted at the boundary.
+#include "ocr/ocr_engine_win.h"
+
+#include <wrl/client.h>
+
+#include <atomic>
+#include <utility>
+
+#include "base/text_encoding.h"
+#include "ocr/ocr_engine.h"
+#include "ocr/winrt_ocr_api_win.h"
+
+namespace zelmot {
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+using namespace winrt;
+
+constexpr int kLocaleNameCapacity = 85;  // LOCALE_NAME_MAX_LENGTH
+constexpr HRESULT kCancelled = HRESULT(0x800704C7);  // HRESULT of ERROR_CANCELLED
+
+std::unexpected<uint32_t> failure(HRESULT code) { return std::unexpected(uint32_t(code)); }
+
+// An HSTRING that is deleted with its owner.
+class OwnedString {
+public:
+    OwnedString() = default;
+    OwnedString(const OwnedString&) = delete;
+    OwnedString& operator=(const OwnedString&) = delete;
+    ~OwnedString() {
+        if (value_) WindowsDeleteString(value_);
+    }
+
+    HRESULT assign(std::wstring_view text) {
+        if (value_) WindowsDeleteString(std::exchange(value_, nullptr));
+        return WindowsCreateString(text.data(), UINT32(text.size()), &value_);
+    }
+    HSTRING get() const { return value_; }
+    HSTRING* out() {
+        if (value_) WindowsDeleteString(std::exchange(value_, nullptr));
+        return &value_;
+    }
+    // Unpaired surrogates become U+FFFD.
+    std::string utf8() const {
+        UINT32 length = 0;
+        const wchar_t* text = WindowsGetStringRawBuffer(value_, &length);
+        return utf16_to_utf8_lossy(std::wstring_view(text, length));
+    }
+
+private:
+    HSTRING value_ = nullptr;
+};
+
+template <typename Factory>
+HRESULT get_factory(const wchar_t* class_id, ComPtr<Factory>& factory) {
+    OwnedString id;
+    if (HRESULT hr = id.assign(class_id); FAILED(hr)) return hr;
+    return RoGetActivationFactory(id.get(), __uuidof(Factory), reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+}
+
+// Signals an event when the recognition completes, on whatever thread that happens (also
+// at once, inside put_Completed, when it completed before the handler was set). Counted by
+// reference: the operation may release it after the wait is over.
+class CompletionHandler final : public IAsyncOperationCompletedHandlerOfOcrResult, public IAgileObject {
+public:
+    static HRESULT create(ComPtr<CompletionHandler>& handler) {
+        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!event) return HRESULT_FROM_WIN32(GetLastError());
+        handler.Attach(new CompletionHandler(event));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IAsyncOperationCompletedHandlerOfOcrResult)) {
+            *object = static_cast<IAsyncOperationCompletedHandlerOfOcrResult*>(this);
+        } else if (iid == __uuidof(IAgileObject)) {
+            *object = static_cast<IAgileObject*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(IAsyncOperationOfOcrResult*, AsyncStatus status) override {
+        status_.store(status);
+        SetEvent(event_);
+        return S_OK;
+    }
+
+    void wait() const { WaitForSingleObject(event_, INFINITE); }
+    AsyncStatus status() const { return status_.load(); }
+
+private:
+    explicit CompletionHandler(HANDLE event) : event_(event) {}
+    ~CompletionHandler() { CloseHandle(event_); }
+
+    std::atomic<ULONG> references_{1};
+    std::atomic<AsyncStatus> status_{AsyncStatus::Started};
+    HANDLE event_;
+};
+
+class WinRtOcrRuntime final : public OcrRuntime {
+public:
+    RuntimeResult<void> enter() override {
+        if (HRESULT hr = RoInitialize(RO_INIT_MULTITHREADED); FAILED(hr)) return failure(hr);
+        return {};
+    }
+
+    void leave() override {
+        lines_.Reset();
+        result_.Reset();
+        bitmap_.Reset();
+        engine_.Reset();
+        language_.Reset();
+        statics_.Reset();
+        RoUninitialize();
+    }
+
+    std::string user_locale_name() override {
+        wchar_t name[kLocaleNameCapacity] = {};
+        const int length = GetUserDefaultLocaleName(name, kLocaleNameCapacity);
+        if (length <= 0) return {};
+        return utf16_to_utf8_lossy(std::wstring_view(name, size_t(length - 1)));
+    }
+
+    bool is_language_supported(std::string_view tag) override {
+        language_.Reset();
+        ComPtr<ILanguageFactory> languages;
+        if (FAILED(get_factory(kLanguageClass, languages))) return false;
+        OwnedString text;
+        if (FAILED(text.assign(utf8_to_utf16_lossy(tag)))) return false;
+        if (FAILED(languages->CreateLanguage(text.get(), language_.ReleaseAndGetAddressOf())) || !language_) return false;
+        if (FAILED(engine_statics())) return false;
+        boolean supported = false;
+        if (FAILED(statics_->IsLanguageSupported(language_.Get(), &supported))) return false;
+        return supported != 0;
+    }
+
+    RuntimeResult<bool> create_engine_for_language() override {
+        if (HRESULT hr = statics_->TryCreateFromLanguage(language_.Get(), engine_.ReleaseAndGetAddressOf()); FAILED(hr)) {
+            return failure(hr);
+        }
+        return engine_ != nullptr;
+    }
+
+    RuntimeResult<bool> create_engine_from_profile_languages() override {
+        if (HRESULT hr = engine_statics(); FAILED(hr)) return failure(hr);
+        if (HRESULT hr = statics_->TryCreateFromUserProfileLanguages(engine_.ReleaseAndGetAddressOf()); FAILED(hr)) {
+            return failure(hr);
+        }
+        return engine_ != nullptr;
+    }
+
+    RuntimeResult<uint32_t> max_image_dimension() override {
+        UINT32 limit = 0;
+        if (HRESULT hr = statics_->get_MaxImageDimension(&limit); FAILED(hr)) return failure(hr);
+        return limit;
+    }
+
+    RuntimeResult<void> hand_over(std::span<const uint8_t> bgra, int32_t width, int32_t height) override {
+        ComPtr<IInspectable> instance;
+        {
+            OwnedString id;
+            if (HRESULT hr = id.assign(kDataWriterClass); FAILED(hr)) return failure(hr);
+            if (HRESULT hr = RoActivateInstance(id.get(), instance.GetAddressOf()); FAILED(hr)) return failure(hr);
+        }
+        ComPtr<IDataWriter> writer;
+        if (HRESULT hr = instance.As(&writer); FAILED(hr)) return failure(hr);
+        // The caller checked that the byte count fits 32 bits.
+        if (HRESULT hr = writer->WriteBytes(UINT32(bgra.size()), const_cast<BYTE*>(bgra.data())); FAILED(hr)) {
+            return failure(hr);
+        }
+        ComPtr<IBuffer> buffer;
+        if (HRESULT hr = writer->DetachBuffer(buffer.GetAddressOf()); FAILED(hr)) return failure(hr);
+        ComPtr<ISoftwareBitmapStatics> bitmaps;
+        if (HRESULT hr = get_factory(kSoftwareBitmapClass, bitmaps); FAILED(hr)) return failure(hr);
+        if (HRESULT hr = bitmaps->CreateCopyWithAlphaFromBuffer(buffer.Get(), BitmapPixelFormat_Bgra8, width, height,
+                                                                BitmapAlphaMode_Ignore, bitmap_.ReleaseAndGetAddressOf());
+            FAILED(hr)) {
+            return failure(hr);
+        }
+        if (!bitmap_) return failure(E_POINTER);
+        return {};
+    }
+
+    RuntimeResult<void> recognize() override {
+        ComPtr<IAsyncOperationOfOcrResult> operation;
+        if (HRESULT hr = engine_->RecognizeAsync(bitmap_.Get(), operation.GetAddressOf()); FAILED(hr)) return failure(hr);
+        if (!operation) return failure(E_POINTER);
+        ComPtr<CompletionHandler> handler;
+        if (HRESULT hr = CompletionHandler::create(handler); FAILED(hr)) return failure(hr);
+        if (HRESULT hr = operation->put_Completed(handler.Get()); FAILED(hr)) return failure(hr);
+        handler->wait();
+        switch (handler->status()) {
+        case AsyncStatus::Completed:
+            break;
+        case AsyncStatus::Canceled:
+            return failure(kCancelled);
+        default: {
+            // The operation's own error code; GetResults gives it too where there is no
+            // status interface.
+            HRESULT code = E_FAIL;
+            ComPtr<IAsyncInfo> info;
+            if (SUCCEEDED(operation.As(&info)) && SUCCEEDED(info->get_ErrorCode(&code)) && FAILED(code)) {
+                return failure(code);
+            }
+            ComPtr<IOcrResult> ignored;
+            code = operation->GetResults(ignored.GetAddressOf());
+            return failure(FAILED(code) ? code : E_FAIL);
+        }
+        }
+        if (HRESULT hr = operation->GetResults(result_.ReleaseAndGetAddressOf()); FAILED(hr)) return failure(hr);
+        if (!result_) return failure(E_POINTER);
+        return {};
+    }
+
+    RuntimeResult<std::optional<std::string>> next_line() override {
+        if (!lines_) {
+            if (HRESULT hr = result_->get_Lines(lines_.GetAddressOf()); FAILED(hr)) return failure(hr);
+            if (!lines_) return failure(E_POINTER);
+            // A list whose size cannot be read ends at once.
+            if (FAILED(lines_->get_Size(&line_count_))) line_count_ = 0;
+        }
+        if (next_line_ >= line_count_) return std::nullopt;
+        ComPtr<IOcrLine> line;
+        if (FAILED(lines_->GetAt(next_line_, line.GetAddressOf())) || !line) {
+            line_count_ = next_line_;  // the list ends where stepping failed
+            return std::nullopt;
+        }
+        ++next_line_;
+        OwnedString text;
+        if (HRESULT hr = line->get_Text(text.out()); FAILED(hr)) return failure(hr);
+        return text.utf8();
+    }
+
+    RuntimeResult<std::string> recognizer_language_name() override {
+        ComPtr<ILanguage> language;
+        if (HRESULT hr = engine_->get_RecognizerLanguage(language.GetAddressOf()); FAILED(hr)) return failure(hr);
+        if (!language) return failure(E_POINTER);
+        OwnedString name;
+        if (HRESULT hr = language->get_NativeName(name.out()); FAILED(hr)) return failure(hr);
+        return name.utf8();
+    }
+
+private:
+    HRESULT engine_statics() {
+        if (statics_) return S_OK;
+        return get_factory(kOcrEngineClass, statics_);
+    }
+
+    ComPtr<IOcrEngineStatics> statics_;
+    ComPtr<ILanguage> language_;
+    ComPtr<IOcrEngine> engine_;
+    ComPtr<ISoftwareBitmap> bitmap_;
+    ComPtr<IOcrResult> result_;
+    ComPtr<IVectorViewOfOcrLine> lines_;
+    UINT32 line_count_ = 0;
+    UINT32 next_line_ = 0;
+};
+
+}  // namespace
+
+OcrOutcome recognize_text(RgbaBitmap image, std::string_view tag) {
+    WinRtOcrRuntime runtime;
+    return recognize_with_runtime(runtime, std::move(image), tag);
+}
+
+}  // namespace zelmot

@@ -1,0 +1,173 @@
+// The image as the recognizer gets it: the sampled dark-background test at its thresholds,
+// the grey of the inversion, the recognition size and the channel order.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "ocr/ocr_preparation.h"
+
+namespace zelmot {
+namespace {
+
+constexpr Rgba8 grey(uint8_t v) { return {v, v, v, 255}; }
+
+// A one-row image of `samples` samples (13 pixels each): the first `dark` samples of grey
+// `dark_grey`, the next `bright` of grey `bright_grey`, the rest mid grey; the pixels between
+// samples are of `between`.
+RgbaBitmap sampled_image(int samples, int dark, uint8_t dark_grey, int bright, uint8_t bright_grey,
+                         Rgba8 between = grey(128)) {
+    RgbaBitmap image(samples * 13, 1, between);
+    for (int s = 0; s < samples; ++s) {
+        const Rgba8 colour = s < dark ? grey(dark_grey) : s < dark + bright ? grey(bright_grey) : grey(128);
+        image.set(s * 13, 0, colour);
+    }
+    return image;
+}
+
+TEST(OcrPreparation, LumaWeighsGreenMost) {
+    EXPECT_EQ(luma(0, 0, 0), 0u);
+    EXPECT_EQ(luma(255, 255, 255), 65280u);
+    EXPECT_EQ(luma(1, 0, 0), 54u);
+    EXPECT_EQ(luma(0, 1, 0), 183u);
+    EXPECT_EQ(luma(0, 0, 1), 19u);
+}
+
+TEST(OcrPreparation, DarkBackgroundTestAtItsThresholds) {
+    struct Case {
+        const char* name;
+        int samples, dark;
+        uint8_t dark_grey;
+        int bright;
+        uint8_t bright_grey;
+        bool inverted;
+    };
+    const Case cases[] = {
+        {"60 % dark and 1 % bright", 100, 60, 64, 1, 200, true},
+        {"59 % dark", 100, 59, 64, 1, 200, false},
+        {"no bright sample", 100, 99, 64, 0, 200, false},
+        {"mostly bright", 100, 10, 64, 90, 200, false},
+        {"grey 65 is still dark", 100, 60, 65, 1, 200, true},
+        {"grey 66 is not dark", 100, 60, 66, 1, 200, false},
+        {"grey 185 is bright", 100, 60, 64, 1, 185, true},
+        {"grey 184 is not bright", 100, 60, 64, 1, 184, false},
+        {"three of five dark, one bright", 5, 3, 0, 1, 255, true},
+        {"a single bright sample", 1, 0, 0, 1, 255, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(has_dark_background(sampled_image(c.samples, c.dark, c.dark_grey, c.bright, c.bright_grey)),
+                  c.inverted)
+            << c.name;
+    }
+}
+
+TEST(OcrPreparation, OnlyEveryThirteenthPixelIsASample) {
+    // Dark samples between white pixels: the white ones are not looked at.
+    EXPECT_TRUE(has_dark_background(sampled_image(100, 99, 0, 1, 255, grey(255))));
+    // A dark image whose bright pixels all sit between the samples.
+    EXPECT_FALSE(has_dark_background(sampled_image(100, 100, 0, 0, 255, grey(255))));
+    // Samples run on across rows: in 10 × 13 pixels they are pixels 0, 13, …, 117.
+    RgbaBitmap rows(10, 13, grey(0));
+    rows.set(2, 4, grey(255));  // pixel 42, no sample
+    EXPECT_FALSE(has_dark_background(rows));
+    rows.set(2, 5, grey(255));  // pixel 52, the fifth sample
+    EXPECT_TRUE(has_dark_background(rows));
+}
+
+TEST(OcrPreparation, AnImageWithoutPixelsPassesTheTestAndStaysAsItIs) {
+    RgbaBitmap empty;
+    EXPECT_TRUE(has_dark_background(empty));
+    EXPECT_TRUE(invert_dark_background(empty));
+    EXPECT_TRUE(empty.pixels.empty());
+}
+
+TEST(OcrPreparation, InvertedGreys) {
+    struct Case {
+        Rgba8 pixel;
+        uint8_t grey;
+    };
+    const Case cases[] = {
+        {grey(0), 255},    {grey(64), 255},  {grey(65), 255},   {grey(66), 253},
+        {grey(125), 128},  {grey(184), 3},   {grey(185), 0},    {grey(200), 0},
+        {grey(255), 0},    {{255, 0, 0, 255}, 255},              // luma 53: white
+        {{0, 255, 0, 0}, 7},                                      // level 182, alpha made opaque
+    };
+    for (const Case& c : cases) {
+        RgbaBitmap image(1, 1, c.pixel);
+        invert_to_dark_on_white(image);
+        EXPECT_EQ(image.at(0, 0), grey(c.grey)) << int(c.pixel.r) << "," << int(c.pixel.g) << "," << int(c.pixel.b);
+    }
+}
+
+TEST(OcrPreparation, WhiteTextOnNearBlackBecomesDarkTextOnWhite) {
+    RgbaBitmap image(130, 10, {20, 22, 25, 255});
+    for (int32_t x = 0; x < 130; x += 13) image.set(x, 4, {250, 250, 250, 255});
+    ASSERT_TRUE(invert_dark_background(image));
+    EXPECT_EQ(image.at(1, 0), grey(255));
+    EXPECT_EQ(image.at(13, 4), grey(0));
+
+    RgbaBitmap light(130, 10, grey(230));
+    const RgbaBitmap before = light;
+    EXPECT_FALSE(invert_dark_background(light));
+    EXPECT_EQ(light, before);
+}
+
+TEST(OcrPreparation, RecognitionSizes) {
+    struct Case {
+        int32_t width, height;
+        uint32_t limit;
+        RecognitionSize size;
+    };
+    const Case cases[] = {
+        {300, 100, 10000, {600, 200}},                   // doubled
+        {1, 1, 10000, {2, 2}},                           // one-pixel sides
+        {1, 9000, 10000, {1, 10000}},                    // 1.1 rounds to 1
+        {3, 7000, 10000, {4, 10000}},                    // 4.29 rounds to 4
+        {1, 4, 6, {2, 6}},                               // 1.5 rounds up
+        {7000, 20, 10000, {10000, 29}},                  // above half the limit: exactly the limit
+        {20000, 100, 10000, {10000, 50}},                // shrunk to the limit
+        {10000, 20, 10000, {10000, 20}},                 // at the limit: unchanged
+        {20000, 1, 10000, {10000, 1}},                   // never below one pixel
+        {0, 5, 10000, {0, 5}},                           // no pixels: unchanged
+        {0x40000000, 2, UINT32_MAX, {INT32_MAX, 4}},     // doubling past 32 bits stays a signed side
+        {INT32_MAX, 1, UINT32_MAX, {INT32_MAX, 1}},      // already the largest side
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(recognition_size(c.width, c.height, c.limit), c.size)
+            << c.width << " x " << c.height << " within " << c.limit;
+    }
+}
+
+TEST(OcrPreparation, ScalingResizesOnlyWhenTheSizeChanges) {
+    RgbaBitmap image(3, 2, grey(90));
+    scale_for_recognition(image, 10000);
+    EXPECT_EQ(image.width, 6);
+    EXPECT_EQ(image.height, 4);
+    EXPECT_EQ(image.pixels.size(), 6u * 4 * 4);
+    EXPECT_EQ(image.at(5, 3), grey(90));  // a flat image stays flat
+
+    RgbaBitmap at_limit(8, 2, grey(7));
+    at_limit.set(3, 1, grey(200));
+    const RgbaBitmap before = at_limit;
+    scale_for_recognition(at_limit, 8);
+    EXPECT_EQ(at_limit, before);
+
+    // A zero-sized image (however it came to be) is never resized.
+    RgbaBitmap zero;
+    zero.height = 5;
+    scale_for_recognition(zero, 10000);
+    EXPECT_EQ(zero.width, 0);
+    EXPECT_EQ(zero.height, 5);
+}
+
+TEST(OcrPreparation, SwapPutsBlueFirstAndKeepsAlpha) {
+    RgbaBitmap image(2, 1);
+    image.set(0, 0, {1, 2, 3, 4});
+    image.set(1, 0, {250, 0, 9, 128});
+    swap_red_blue(image);
+    EXPECT_EQ(image.pixels, (std::vector<uint8_t>{3, 2, 1, 4, 9, 0, 250, 128}));
+}
+
+}  // namespace
+}  // namespace zelmot
