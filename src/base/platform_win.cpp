@@ -4,21 +4,9 @@
 
 #include "base/error_text.h"
 #include "base/platform.h"
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
-
-namespace {
-struct FileHandle {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    explicit FileHandle(HANDLE h) : handle(h) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-    bool valid() const { return handle != INVALID_HANDLE_VALUE; }
-};
-}  // namespace
 
 std::optional<std::filesystem::path> env_path(const char* name) {
     std::wstring wname(name, name + std::char_traits<char>::length(name));
@@ -42,12 +30,12 @@ bool path_has_attributes(const std::filesystem::path& path) {
 }
 
 std::expected<BoundedRead, std::string> read_file_up_to(const std::filesystem::path& path, uint64_t max_bytes) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return std::unexpected(last_os_error_text());
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::unexpected(last_os_error_text());
     BoundedRead read;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.handle, &size)) return std::unexpected(last_os_error_text());
+    if (!GetFileSizeEx(file.get(), &size)) return std::unexpected(last_os_error_text());
     read.size = uint64_t(size.QuadPart);
     if (read.size > max_bytes) {
         read.too_large = true;
@@ -57,7 +45,7 @@ std::expected<BoundedRead, std::string> read_file_up_to(const std::filesystem::p
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file.handle, buffer, sizeof buffer, &got, nullptr)) {
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
             return std::unexpected(last_os_error_text());
         }
         if (got == 0) break;
@@ -97,14 +85,14 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& pat
 
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
                                                   std::string_view bytes) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return std::unexpected(last_os_error_text());
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::unexpected(last_os_error_text());
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(file.handle, bytes.data() + done, chunk, &written, nullptr)) {
+        if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) {
             return std::unexpected(last_os_error_text());
         }
         // A device that takes nothing would otherwise keep this loop going for ever.
@@ -115,10 +103,10 @@ std::expected<void, std::string> write_whole_file(const std::filesystem::path& p
 }
 
 std::expected<void, std::string> flush_file(const std::filesystem::path& path) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return std::unexpected(last_os_error_text());
-    if (!FlushFileBuffers(file.handle)) return std::unexpected(last_os_error_text());
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::unexpected(last_os_error_text());
+    if (!FlushFileBuffers(file.get())) return std::unexpected(last_os_error_text());
     return {};
 }
 

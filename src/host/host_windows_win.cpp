@@ -7,6 +7,7 @@
 
 #include "base/error_text.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 #include "host/gui_store.h"
 #include "host/host_input_win.h"
 #include "host/host_state_win.h"
@@ -164,22 +165,20 @@ void set_window_icon(HWND hwnd, const RgbaBitmap& icon) {
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
-    HDC dc = GetDC(nullptr);
-    HBITMAP color = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, dc);
+    const UniqueBitmap color(CreateDIBSection(WindowDc(nullptr).get(), reinterpret_cast<BITMAPINFO*>(&header),
+                                              DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!color) return;
     auto* dst = static_cast<uint8_t*>(bits);
     for (size_t i = 0; i < icon.pixels.size(); i += 4) {
         dst[i] = icon.pixels[i + 2], dst[i + 1] = icon.pixels[i + 1], dst[i + 2] = icon.pixels[i], dst[i + 3] = icon.pixels[i + 3];
     }
-    HBITMAP mask = CreateBitmap(icon.width, icon.height, 1, 1, nullptr);
-    ICONINFO info{TRUE, 0, 0, mask, color};
-    HICON handle = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(color);
+    const UniqueBitmap mask(CreateBitmap(icon.width, icon.height, 1, 1, nullptr));
+    ICONINFO info{TRUE, 0, 0, mask.get(), color.get()};
+    // The icon copies both bitmaps; the window keeps the icon itself.
+    UniqueIcon handle(CreateIconIndirect(&info));
     if (handle) {
-        SendMessageW(hwnd, WM_SETICON, ICON_BIG, LPARAM(handle));
-        SendMessageW(hwnd, WM_SETICON, ICON_SMALL, LPARAM(handle));
+        SendMessageW(hwnd, WM_SETICON, ICON_BIG, LPARAM(handle.get()));
+        SendMessageW(hwnd, WM_SETICON, ICON_SMALL, LPARAM(handle.release()));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "main/main_window_gui.h"
 #include "main/stand_in_windows_gui.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
@@ -26,20 +27,6 @@ namespace {
 
 constexpr wchar_t kInstanceMutex[] = L"Local\\Bramlex.Zelmotik";
 constexpr char kSelfTestSwitch[] = "--smoke-test";
-
-// Owns the single-instance mutex for the whole normal run.
-class InstanceMutex {
-public:
-    explicit InstanceMutex(HANDLE handle) : handle_(handle) {}
-    InstanceMutex(const InstanceMutex&) = delete;
-    InstanceMutex& operator=(const InstanceMutex&) = delete;
-    ~InstanceMutex() {
-        if (handle_) CloseHandle(handle_);
-    }
-
-private:
-    HANDLE handle_;
-};
 
 std::vector<std::wstring> command_line_arguments() {
     std::vector<std::wstring> args;
@@ -97,13 +84,10 @@ int run(const std::vector<std::wstring>& args) {
         return run_self_test(folder);
     }
 
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstanceMutex);
-    if (!mutex) return 0;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        return 0;
-    }
-    InstanceMutex instance(mutex);
+    // Held for the whole normal run.
+    UniqueHandle instance(CreateMutexW(nullptr, FALSE, kInstanceMutex));
+    if (!instance) return 0;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
 
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
 

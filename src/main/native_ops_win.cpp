@@ -15,6 +15,7 @@
 #include "base/image_codecs.h"
 #include "main/opened_file.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
@@ -84,37 +85,19 @@ std::expected<void, std::string> open_with_shell(const std::filesystem::path& pa
 
 namespace {
 
-// COM for one dialog on this thread, released when the thread's work is done.
-struct ComApartment {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    ~ComApartment() {
-        if (SUCCEEDED(hr)) CoUninitialize();
-    }
-};
-
-template <typename T>
-struct ComRef {
-    T* p = nullptr;
-    ~ComRef() {
-        if (p) p->Release();
-    }
-    T** out() { return &p; }
-    T* operator->() const { return p; }
-};
-
 void set_start_folder(IFileDialog* dialog, const std::filesystem::path& start) {
     if (start.empty()) return;
-    ComRef<IShellItem> folder;
-    if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(folder.out())))) {
-        dialog->SetFolder(folder.p);
+    UniqueCom<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(folder.put())))) {
+        dialog->SetFolder(folder.get());
     }
 }
 
 // The chosen path; none when cancelled or the dialog failed.
 std::optional<std::filesystem::path> show_dialog(IFileDialog* dialog) {
     if (FAILED(dialog->Show(nullptr))) return std::nullopt;
-    ComRef<IShellItem> item;
-    if (FAILED(dialog->GetResult(item.out()))) return std::nullopt;
+    UniqueCom<IShellItem> item;
+    if (FAILED(dialog->GetResult(item.put()))) return std::nullopt;
     PWSTR name = nullptr;
     if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || !name) return std::nullopt;
     std::filesystem::path path(name);
@@ -129,8 +112,8 @@ void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::p
     OpenFileOutcome outcome = OpenFileCancelled{};
     {
         ComApartment com;
-        ComRef<IFileOpenDialog> dialog;
-        if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out())))) {
+        UniqueCom<IFileOpenDialog> dialog;
+        if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
             const std::wstring all = utf8_to_utf16_lossy("Изображения и видео");
             const std::wstring video = utf8_to_utf16_lossy("Видео");
             const std::wstring images = utf8_to_utf16_lossy("Изображения");
@@ -140,8 +123,8 @@ void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::p
             const COMDLG_FILTERSPEC filters[3] = {recording_saved ? video_spec : all_spec,
                                                   recording_saved ? all_spec : video_spec, image_spec};
             dialog->SetFileTypes(3, filters);
-            set_start_folder(dialog.p, start_folder);
-            if (auto path = show_dialog(dialog.p)) {
+            set_start_folder(dialog.get(), start_folder);
+            if (auto path = show_dialog(dialog.get())) {
                 // The thread's last line of defence: whatever goes wrong is reported, the
                 // process goes on.
                 try {
@@ -168,13 +151,13 @@ void run_folder_picker_thread(Sender<FolderPickOutcome> outcome_tx, std::filesys
     FolderPickOutcome outcome;
     {
         ComApartment com;
-        ComRef<IFileOpenDialog> dialog;
-        if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out())))) {
+        UniqueCom<IFileOpenDialog> dialog;
+        if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
             FILEOPENDIALOGOPTIONS options = 0;
             dialog->GetOptions(&options);
             dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
-            set_start_folder(dialog.p, start_folder);
-            outcome = show_dialog(dialog.p);
+            set_start_folder(dialog.get(), start_folder);
+            outcome = show_dialog(dialog.get());
         }
     }
     outcome_tx.send(std::move(outcome));

@@ -6,6 +6,7 @@
 
 #include "capture/screen_capture_win.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 #include "tray_menu/tray_menu.h"
 #include "tray_menu/tray_menu_paint.h"
 
@@ -104,8 +105,9 @@ bool register_owner_class() {
 
 // Shows the menu and returns the chosen identifier, 0 when dismissed or not shown.
 UINT track_menu(const TrayMenuState& state, HWND owner, HBRUSH background, int32_t x, int32_t y) {
-    HMENU menu = CreatePopupMenu();
-    if (!menu) return 0;
+    const UniqueMenu owned_menu(CreatePopupMenu());
+    if (!owned_menu) return 0;
+    HMENU menu = owned_menu.get();
     MENUINFO mi{};
     mi.cbSize = sizeof(mi);
     mi.fMask = MIM_BACKGROUND | MIM_STYLE;
@@ -129,9 +131,7 @@ UINT track_menu(const TrayMenuState& state, HWND owner, HBRUSH background, int32
     }
     ShowWindow(owner, SW_SHOW);
     SetForegroundWindow(owner);
-    const UINT chosen = UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, owner, nullptr));
-    DestroyMenu(menu);
-    return chosen;
+    return UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, owner, nullptr));
 }
 
 }  // namespace
@@ -146,18 +146,17 @@ std::optional<AppCommand> run_tray_menu(int32_t x, int32_t y, bool dark, bool qu
     state.palette = tray_menu_palette(dark);
     if (!register_owner_class()) return std::nullopt;
 
-    state.font = CreateFontW(state.metrics.font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             L"Segoe UI");
-    HWND owner = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, kOwnerTitle, WS_POPUP, x, y, 0, 0, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), &state);
+    // Dropped in reverse: the brush, the owner window, then the font it drew with.
+    const UniqueFont font(CreateFontW(state.metrics.font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                      DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI"));
+    state.font = font.get();
+    const UniqueWindow owner(CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, kOwnerTitle, WS_POPUP, x, y, 0, 0,
+                                             nullptr, nullptr, GetModuleHandleW(nullptr), &state));
     const TrayRgb bg = state.palette.background;
-    HBRUSH background = CreateSolidBrush(RGB(bg.r, bg.g, bg.b));
+    const UniqueBrush background(CreateSolidBrush(RGB(bg.r, bg.g, bg.b)));
     UINT chosen = 0;
-    if (owner) chosen = track_menu(state, owner, background, x, y);
-    if (background) DeleteObject(background);
-    if (owner) DestroyWindow(owner);
-    if (state.font) DeleteObject(state.font);
+    if (owner) chosen = track_menu(state, owner.get(), background.get(), x, y);
     return tray_menu_choice(state.items, chosen);
 }
 

@@ -9,6 +9,7 @@
 #include "base/error_text.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 #include "updates/installer.h"
 #include "updates/update_site.h"
 #include "updates/updates_win.h"
@@ -22,20 +23,11 @@ constexpr int kTimeoutMs = 4000;  // name resolution, connection, sending, recei
 constexpr size_t kReadChunk = 8192;
 constexpr char kTestPortVariable[] = "ZELMOT_UPDATE_TEST_PORT";
 
-// A WinHTTP handle, closed when dropped.
-class WinHttpHandle {
-public:
-    explicit WinHttpHandle(HINTERNET handle) : handle_(handle) {}
-    WinHttpHandle(const WinHttpHandle&) = delete;
-    WinHttpHandle& operator=(const WinHttpHandle&) = delete;
-    ~WinHttpHandle() {
-        if (handle_) WinHttpCloseHandle(handle_);
-    }
-    HINTERNET get() const { return handle_; }
-
-private:
-    HINTERNET handle_;
+struct CloseWinHttp {
+    bool operator()(HINTERNET handle) const noexcept { return WinHttpCloseHandle(handle) != 0; }
 };
+// A WinHTTP handle, closed when dropped.
+using WinHttpHandle = Unique<owner_traits::NullEmpty<HINTERNET, CloseWinHttp>>;
 
 // The handle, or the calling thread's last system error when it is null.
 std::expected<HINTERNET, std::string> check_winhttp_handle(HINTERNET handle) {

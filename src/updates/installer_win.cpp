@@ -10,6 +10,7 @@
 #include "base/error_text.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 #include "updates/installer.h"
 #include "updates/updates_win.h"
 
@@ -24,25 +25,6 @@ constexpr DWORD kInstallLocationUnits = 32768;
 // Random names tried before the temporary folder counts as unusable.
 constexpr int kTemporaryNameAttempts = 100;
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { close(); }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool close() {
-        if (!valid()) return true;
-        const bool ok = CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE handle_;
-};
-
 std::string path_text(const std::filesystem::path& path) { return utf16_to_utf8_lossy(path.native()); }
 
 // Creates a file of a name nobody has: a name that exists is never opened.
@@ -52,8 +34,8 @@ std::expected<std::shared_ptr<InstallerFile>, std::string> write_temporary_insta
     const std::filesystem::path folder = temp_folder();
     for (int attempt = 0;; ++attempt) {
         const std::filesystem::path path = folder / path_from_utf8(installer_file_name([&] { return generator(); }));
-        FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid()) {
+        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
             const DWORD error = GetLastError();
             if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt + 1 < kTemporaryNameAttempts)
                 continue;
@@ -65,7 +47,7 @@ std::expected<std::shared_ptr<InstallerFile>, std::string> write_temporary_insta
             DWORD written = 0;
             if (!WriteFile(file.get(), body.data() + at, size, &written, nullptr) || written == 0) {
                 const std::string error = last_os_error_text();
-                file.close();
+                file.reset();
                 return std::unexpected(file_error_text(error, path_text(path)));
             }
             at += written;
@@ -121,10 +103,10 @@ void run_update_download_thread(UpdateInfo info, Sender<UpdateDownloadOutcome> o
 }
 
 std::optional<std::wstring> canonical_folder(const std::filesystem::path& folder) {
-    FileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+    UniqueFile handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.valid()) return std::nullopt;
+    if (!handle) return std::nullopt;
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD length = GetFinalPathNameByHandleW(handle.get(), buffer.data(), DWORD(buffer.size()),

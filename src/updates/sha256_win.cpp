@@ -5,6 +5,7 @@
 #include <array>
 #include <fmt/format.h>
 
+#include "base/unique_handles_win.h"
 #include "updates/sha256.h"
 #include "updates/updates_win.h"
 
@@ -12,27 +13,16 @@ namespace zelmot {
 
 namespace {
 
-class AlgorithmHandle {
-public:
-    AlgorithmHandle() = default;
-    AlgorithmHandle(const AlgorithmHandle&) = delete;
-    AlgorithmHandle& operator=(const AlgorithmHandle&) = delete;
-    ~AlgorithmHandle() {
-        if (handle) BCryptCloseAlgorithmProvider(handle, 0);
+struct CloseAlgorithm {
+    bool operator()(BCRYPT_ALG_HANDLE handle) const noexcept {
+        return BCRYPT_SUCCESS(BCryptCloseAlgorithmProvider(handle, 0));
     }
-    BCRYPT_ALG_HANDLE handle = nullptr;
 };
-
-class HashHandle {
-public:
-    HashHandle() = default;
-    HashHandle(const HashHandle&) = delete;
-    HashHandle& operator=(const HashHandle&) = delete;
-    ~HashHandle() {
-        if (handle) BCryptDestroyHash(handle);
-    }
-    BCRYPT_HASH_HANDLE handle = nullptr;
+struct DestroyHash {
+    bool operator()(BCRYPT_HASH_HANDLE handle) const noexcept { return BCRYPT_SUCCESS(BCryptDestroyHash(handle)); }
 };
+using AlgorithmHandle = Unique<owner_traits::NullEmpty<BCRYPT_ALG_HANDLE, CloseAlgorithm>>;
+using HashHandle = Unique<owner_traits::NullEmpty<BCRYPT_HASH_HANDLE, DestroyHash>>;
 
 std::string hash_error(NTSTATUS status) {
     return fmt::format("Не удалось вычислить SHA-256 (0x{:08X})", static_cast<uint32_t>(status));
@@ -42,21 +32,21 @@ std::string hash_error(NTSTATUS status) {
 
 std::expected<std::string, std::string> system_sha256_hex(std::string_view bytes) {
     AlgorithmHandle algorithm;
-    NTSTATUS status = BCryptOpenAlgorithmProvider(&algorithm.handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    NTSTATUS status = BCryptOpenAlgorithmProvider(algorithm.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
     if (!BCRYPT_SUCCESS(status)) return std::unexpected(hash_error(status));
     HashHandle hash;
-    status = BCryptCreateHash(algorithm.handle, &hash.handle, nullptr, 0, nullptr, 0, 0);
+    status = BCryptCreateHash(algorithm.get(), hash.put(), nullptr, 0, nullptr, 0, 0);
     if (!BCRYPT_SUCCESS(status)) return std::unexpected(hash_error(status));
     // The input length is a ULONG: feed large bodies in pieces.
     constexpr size_t kPiece = 1u << 30;
     for (size_t at = 0; at < bytes.size(); at += kPiece) {
         const size_t size = std::min(kPiece, bytes.size() - at);
-        status = BCryptHashData(hash.handle, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at)),
+        status = BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at)),
                                 ULONG(size), 0);
         if (!BCRYPT_SUCCESS(status)) return std::unexpected(hash_error(status));
     }
     std::array<uint8_t, 32> digest{};
-    status = BCryptFinishHash(hash.handle, digest.data(), ULONG(digest.size()), 0);
+    status = BCryptFinishHash(hash.get(), digest.data(), ULONG(digest.size()), 0);
     if (!BCRYPT_SUCCESS(status)) return std::unexpected(hash_error(status));
     return hex_lower(digest);
 }
