@@ -141,11 +141,13 @@ void run_drawing_tool(EditorDocument& doc, const CanvasGeometry& geo, const Canv
 }
 
 void run_click_tool(EditorDocument& doc, const CanvasGeometry& geo, const CanvasInput& in) {
+    // An open editor stays where it is: the press only takes its focus, which applies it (and
+    // closes it before the release), so the click that ends that press opens no other.
+    if (in.canvas.pressed) doc.press_took_text_focus = doc.text_edit.open;
     if (!in.canvas.clicked || !in.canvas_pointer) return;
     const ImagePoint q = geo.pixel_at(*in.canvas_pointer);
     if (doc.tool == Tool::Text) {
-        // An open editor stays where it is: the click only takes its focus, which applies it.
-        if (doc.text_edit.open) return;
+        if (doc.text_edit.open || doc.press_took_text_focus) return;
         doc.text_buffer.clear();
         doc.text_edit = {true, q, true, std::nullopt};
         return;

@@ -91,10 +91,13 @@ struct CanvasHandle {
 // The selected object's corners (select tool only), then the nine frame handles.
 std::vector<CanvasHandle> canvas_handles(const EditorDocument& document, const CanvasGeometry& geometry);
 
-// How the GUI toolkit saw one interactive area this frame. A click is the primary button's
-// press over the area; a drag starts once the pointer moved far enough while pressed.
+// How the GUI toolkit saw one interactive area this frame. A press is the primary button
+// going down over the area; a drag starts once the pointer moved far enough while pressed; a
+// click is a press released over the area without having become a drag, seen on the frame
+// of the release, and a double click is the click that ends the second press of a pair.
 struct AreaResponse {
     bool hovered = false;
+    bool pressed = false;
     bool clicked = false;
     bool double_clicked = false;
     bool drag_started = false;

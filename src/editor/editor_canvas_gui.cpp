@@ -67,17 +67,29 @@ PointerInput read_pointer() {
 }
 
 // An invisible area over `rect` and how it saw the pointer this frame. Drags start past the
-// toolkit's threshold; whether the previous frame dragged is kept in the window's storage.
+// toolkit's threshold; whether the previous frame dragged, and what the press under way has
+// been so far, are kept in the window's storage.
 AreaResponse sense_area(const char* id, const CanvasRect& rect, FloatPoint* drag_delta = nullptr) {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetCursorScreenPos(ImVec2(rect.left, rect.top));
-    ImGui::InvisibleButton(id, ImVec2(std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)));
+    // True on the frame the button goes up over the area.
+    const bool released_over = ImGui::InvisibleButton(id, ImVec2(std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)));
     AreaResponse r;
     r.hovered = ImGui::IsItemHovered();
-    r.clicked = ImGui::IsItemActivated() && io.MouseClicked[0];
-    r.double_clicked = r.clicked && io.MouseDoubleClicked[0];
+    r.pressed = ImGui::IsItemActivated() && io.MouseClicked[0];
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID item = ImGui::GetItemID();
+    bool& press_dragged = *storage->GetBoolRef(salted_id(item, "press-dragged"), false);
+    bool& double_press = *storage->GetBoolRef(salted_id(item, "double-press"), false);
+    if (r.pressed) {
+        press_dragged = false;
+        double_press = io.MouseDoubleClicked[0];
+    }
     const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(0);
-    bool& was = *ImGui::GetStateStorage()->GetBoolRef(salted_id(ImGui::GetItemID(), "drag"), false);
+    if (dragging) press_dragged = true;
+    r.clicked = released_over && !press_dragged;
+    r.double_clicked = r.clicked && double_press;
+    bool& was = *storage->GetBoolRef(salted_id(item, "drag"), false);
     r.drag_started = dragging && !was;
     r.dragged = dragging;
     r.drag_stopped = was && !dragging;

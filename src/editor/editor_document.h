@@ -112,6 +112,7 @@ struct EditorDocument {
     std::vector<ImagePoint> stroke;  // rendered pixels
     std::string text_buffer;
     TextEditState text_edit;
+    bool press_took_text_focus = false;  // the canvas press under way began with the text editor open
     NumberEditState number_edit;
     std::optional<size_t> selection;
     std::optional<MoveDrag> move_drag;

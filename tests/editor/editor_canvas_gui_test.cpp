@@ -83,6 +83,36 @@ TEST_F(CanvasGui, AClickPlacesABadgeAndOnlyOnTheImage) {
     EXPECT_NE(shown({100, 100}), kGrey) << "the badge is on screen";
 }
 
+// A click tool acts on the release of a press that did not become a drag: a press held
+// down places nothing yet, and a press dragged across the image places nothing at all.
+TEST_F(CanvasGui, ClickToolsActOnAReleaseWithoutADrag) {
+    doc.font = test::test_font();
+    for (Tool tool : {Tool::Numbering, Tool::SmileyWink, Tool::Text}) {
+        doc = grey_document(100, 60);
+        doc.font = test::test_font();
+        doc.tool = tool;
+        pause({150, 150});
+        gesture({{60, 60}, {80, 70}, {100, 80}});
+        EXPECT_TRUE(doc.annotations.empty()) << int(tool) << ": a drag places nothing";
+        EXPECT_FALSE(doc.text_edit.open) << int(tool) << ": a drag opens no text editor";
+        pause({150, 150});
+
+        frame({{100, 100}, false});
+        frame({{100, 100}, true});
+        frame({{100, 100}, true});
+        EXPECT_TRUE(doc.annotations.empty()) << int(tool) << ": not at the press";
+        EXPECT_FALSE(doc.text_edit.open) << int(tool);
+        frame({{100, 100}, false});
+        if (tool == Tool::Text) {
+            EXPECT_TRUE(doc.text_edit.open);
+            EXPECT_EQ(doc.text_edit.anchor, (ImagePoint{50, 30}));
+        } else {
+            ASSERT_EQ(doc.annotations.size(), 1u) << int(tool) << ": at the release";
+            EXPECT_EQ(doc.annotations[0]->points, (std::vector<ImagePoint>{{50, 30}}));
+        }
+    }
+}
+
 TEST_F(CanvasGui, SelectedObjectsMoveWithTheirDragAndHandlesWinOverTheCanvas) {
     doc.stroke = {{10, 10}, {40, 30}};
     doc.tool = Tool::Rectangle;
