@@ -58,7 +58,7 @@ std::optional<PickerEvent> event_of(UINT message, WPARAM wparam) {
 }  // namespace
 
 ColorPickerHandle::~ColorPickerHandle() {
-    if (window_) DestroyWindow(window_);
+    if (window_exists()) DestroyWindow(window_);
 }
 
 std::unique_ptr<ColorPickerHandle> start_color_picker(HWND owner, RepaintHandle repaint, std::string viewport) {
@@ -92,6 +92,7 @@ LRESULT CALLBACK handle_picker_message(HWND window, UINT message, WPARAM wparam,
     ColorPickerState* state = state_of(window);
     if (!state) return DefWindowProcW(window, message, wparam, lparam);
     if (message == WM_NCDESTROY) {
+        state->window_destroyed = true;
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         return DefWindowProcW(window, message, wparam, lparam);
     }

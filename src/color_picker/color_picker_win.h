@@ -19,9 +19,11 @@ struct ColorPickerState {
     RepaintHandle repaint;  // wakes the window that polls the outcome
     std::string viewport;   // that window's id
     PickerState picker;
+    bool window_destroyed = false;  // set in WM_NCDESTROY: its owner may destroy it first
 };
 
-// The open picker: owns its state and its window; dropping it destroys the window first.
+// The open picker: owns its state and its window; dropping it destroys the window first,
+// unless the window is already gone (a handle of a destroyed window may name another by then).
 class ColorPickerHandle final : public ColorPicker {
 public:
     ColorPickerHandle(std::unique_ptr<ColorPickerState> state, HWND window)
@@ -32,6 +34,8 @@ public:
 
     PickerResult take_result() override { return take_picker_result(state_->picker.result); }
     HWND window() const { return window_; }
+    // False once the window is gone, also when its owner destroyed it with itself.
+    bool window_exists() const { return window_ && !state_->window_destroyed; }
 
 private:
     std::unique_ptr<ColorPickerState> state_;

@@ -28,7 +28,7 @@ constexpr auto kPatience = 15s;  // safety net only: a broken picker fails inste
 // A frameless window filled with one colour; also stands in for the editor as the owner.
 class SolidWindow {
 public:
-    SolidWindow(int x, int y, int w, int h, COLORREF color) : brush_(CreateSolidBrush(color)) {
+    SolidWindow(int x, int y, int w, int h, COLORREF color, DWORD ex_style = 0) : brush_(CreateSolidBrush(color)) {
         static const bool registered = [] {
             WNDCLASSW wc{};
             wc.lpfnWndProc = &SolidWindow::proc;
@@ -37,11 +37,14 @@ public:
             return RegisterClassW(&wc) != 0;
         }();
         EXPECT_TRUE(registered);
-        window_ = CreateWindowExW(0, L"ZelmotTestSolid", L"solid", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
+        window_ = CreateWindowExW(ex_style, L"ZelmotTestSolid", L"solid", WS_POPUP, x, y, w, h, nullptr,
                                   nullptr, GetModuleHandleW(nullptr), this);
         EXPECT_TRUE(window_);
-        SetForegroundWindow(window_);
+        if (ex_style & WS_EX_LAYERED) SetLayeredWindowAttributes(window_, 0, 255, LWA_ALPHA);
+        ShowWindow(window_, (ex_style & WS_EX_NOACTIVATE) ? SW_SHOWNOACTIVATE : SW_SHOW);
+        if (!(ex_style & WS_EX_NOACTIVATE)) SetForegroundWindow(window_);
         UpdateWindow(window_);
+        GdiFlush();
         pump_for(300ms);
     }
     SolidWindow(const SolidWindow&) = delete;
@@ -122,12 +125,13 @@ PickerResult poll(ColorPickerHandle& picker) {
 // redraws itself while the picker's thread reads the screen.
 class ForeignSolidWindow {
 public:
-    ForeignSolidWindow(int x, int y, int w, int h, COLORREF color) {
+    ForeignSolidWindow(int x, int y, int w, int h, COLORREF color, DWORD ex_style = 0) {
         std::promise<void> ready;
         auto shown = ready.get_future();
-        thread_ = std::thread([&, x, y, w, h, color] {
+        thread_ = std::thread([&, x, y, w, h, color, ex_style] {
             thread_id_ = GetCurrentThreadId();
-            SolidWindow window(x, y, w, h, color);
+            SolidWindow window(x, y, w, h, color, ex_style);
+            window_ = window.get();
             ready.set_value();
             MSG msg;
             while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
@@ -138,10 +142,12 @@ public:
         PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
         thread_.join();
     }
+    HWND get() const { return window_; }
 
 private:
     std::thread thread_;
     DWORD thread_id_ = 0;
+    HWND window_ = nullptr;
 };
 
 TEST(ColorPickerWindow, OutcomeOfEachWayOut) {
@@ -184,6 +190,45 @@ TEST(ColorPickerWindow, OutcomeOfEachWayOut) {
         picker.reset();
         EXPECT_FALSE(IsWindow(window));
     }
+}
+
+// The main path: a left click hides the picker and reads the live pixel under the cursor.
+// The known colour is another thread's window that lets the mouse through and stays above
+// the picker, so hiding the picker uncovers nothing that would have to be redrawn before the
+// read: the pixel is on the screen, painted and flushed, all along.
+TEST(ColorPickerWindow, LeftClickReadsTheColourOfTheWindowUnderTheCursor) {
+    const SolidWindow editor(300, 0, 100, 100, RGB(0, 0, 0));
+    const ForeignSolidWindow colour(0, 0, 240, 160, RGB(0x2A, 0x9C, 0xD7),
+                                    WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
+    SetForegroundWindow(editor.get());
+    pump_for(100ms);
+    auto repaints = std::make_shared<RecordedRepaints>();
+    auto picker = start_color_picker(editor.get(), RepaintHandle(repaints), "editor");
+    ASSERT_TRUE(picker);
+    SetWindowPos(colour.get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetCursorPos(120, 80);
+    pump_for(200ms);
+    ASSERT_EQ(GetForegroundWindow(), picker->window());
+    ASSERT_EQ(WindowFromPoint(POINT{120, 80}), picker->window()) << "the click goes through the colour to the picker";
+    mouse_button(MOUSEEVENTF_LEFTDOWN);
+    mouse_button(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(poll(*picker), PickerResult::picked(0x2A, 0x9C, 0xD7));
+    EXPECT_FALSE(IsWindowVisible(picker->window()));
+    EXPECT_EQ(repaints->ids(), std::vector<std::string>{"editor"});
+}
+
+// The owner takes its owned windows with it; the handle then leaves the stale window handle
+// alone when it is dropped.
+TEST(ColorPickerWindow, OwnerDestroyedFirstLeavesTheHandleNothingToDestroy) {
+    auto editor = std::make_unique<SolidWindow>(0, 0, 100, 100, RGB(0, 0, 0));
+    auto picker = start_color_picker(editor->get(), RepaintHandle(), "editor");
+    ASSERT_TRUE(picker);
+    const HWND window = picker->window();
+    EXPECT_TRUE(picker->window_exists());
+    editor.reset();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(picker->window_exists());
+    picker.reset();
 }
 
 TEST(ColorPickerWindow, NoOwnerNoPicker) {
