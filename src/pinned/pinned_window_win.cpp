@@ -127,6 +127,13 @@ LRESULT CALLBACK handle_pin_message(HWND window, UINT message, WPARAM wparam, LP
         case WM_MOUSEWHEEL:
             zoom(window, GET_WHEEL_DELTA_WPARAM(wparam));
             return 0;
+        case WM_GETMINMAXINFO: {
+            // The zoom's own limits, not the system's default tracking size (about the screen).
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+            limits->ptMinTrackSize = {kPinMinOuterWidth, kPinMinOuterHeight};
+            limits->ptMaxTrackSize = {kPinMaxOuterWidth, kPinMaxOuterHeight};
+            return 0;
+        }
         case WM_NCDESTROY:
             shared->closed = true;
             shared->context.repaint();

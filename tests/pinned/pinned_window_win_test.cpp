@@ -134,14 +134,13 @@ TEST(PinnedWindow, WheelZoomsAndResetKeepsThePlace) {
 
     SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     EXPECT_EQ(window_rect(window), (ScreenRect{40, 30, 913, 547}));
-    // The system's tracking limits (about the screen's size, a caption's width) clamp
-    // further than the wheel's own limits on a small screen.
-    for (int i = 0; i < 30; ++i) SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
-    EXPECT_EQ(window_rect(window), (ScreenRect{40, 30, std::min(3600, GetSystemMetrics(SM_CXMAXTRACK)),
-                                               std::min(2400, GetSystemMetrics(SM_CYMAXTRACK))}));
+    // The window answers the size-limit message with the wheel's own limits, so neither the
+    // system's tracking size (about the screen's) nor its minimum (a caption's width) stops it
+    // first; each side stops on its own.
+    for (int i = 0; i < 20; ++i) SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(window_rect(window), (ScreenRect{40, 30, 3600, 2400}));
     for (int i = 0; i < 60; ++i) SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
-    EXPECT_EQ(window_rect(window), (ScreenRect{40, 30, std::max(100, GetSystemMetrics(SM_CXMINTRACK)),
-                                               std::max(100, GetSystemMetrics(SM_CYMINTRACK))}));
+    EXPECT_EQ(window_rect(window), (ScreenRect{40, 30, 100, 100}));
 
     SetWindowPos(window, nullptr, 70, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     apply_pin_menu_command(window, uint32_t(PinMenuItem::ResetZoom));
