@@ -1,0 +1,236 @@
+// The recording panel's geometry, hit zones, drags, press model, colours and label.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "record_overlay/recording_panel.h"
+
+namespace zelmot {
+namespace {
+
+constexpr ScreenRect kDesk{0, 0, 1280, 800};
+
+TEST(PanelLayout, FrameAndBarForEachPlacement) {
+    struct Case {
+        const char* name;
+        ScreenRect region;
+        PanelLayout layout;
+    };
+    const Case cases[] = {
+        {"bar above", {100, 100, 300, 200}, {{0, 30, 304, 234}, {0, 0, 260, 30}, {98, 68, 304, 234}}},
+        {"exactly room above", {100, 32, 300, 200}, {{0, 30, 304, 234}, {0, 0, 260, 30}, {98, 0, 304, 234}}},
+        {"bar below, 20 px from the top", {100, 20, 300, 200}, {{0, 0, 304, 204}, {0, 204, 260, 234}, {98, 18, 304, 234}}},
+        {"exactly room below", {100, 31, 300, 737}, {{0, 0, 304, 741}, {0, 741, 260, 771}, {98, 29, 304, 771}}},
+        // Room on neither side: just inside the top edge, so the buttons stay on the desktop.
+        {"full screen", {0, 0, 1280, 800}, {{0, 0, 1284, 804}, {0, 2, 260, 32}, {-2, -2, 1284, 804}}},
+        {"nearly full height", {300, 10, 400, 770}, {{0, 0, 404, 774}, {0, 2, 260, 32}, {298, 8, 404, 774}}},
+        // Less than 258 px from the right edge: the bar ends at the edge, the frame keeps its place.
+        {"near the right edge", {1100, 300, 100, 100}, {{78, 30, 182, 134}, {0, 0, 260, 30}, {1020, 268, 260, 134}}},
+        {"narrow region", {100, 100, 50, 50}, {{0, 30, 54, 84}, {0, 0, 260, 30}, {98, 68, 260, 84}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(compute_panel_layout(c.region, kDesk), c.layout) << c.name;
+    }
+}
+
+TEST(PanelLayout, PillsOfTheBar) {
+    const PanelPills pills = panel_pills({0, 204, 260, 234});
+    EXPECT_EQ(pills.main_button, (PanelRect{4, 207, 107, 231}));
+    EXPECT_EQ(pills.grip, (PanelRect{114, 207, 226, 231}));
+    EXPECT_EQ(pills.close_button, (PanelRect{232, 207, 256, 231}));
+}
+
+TEST(PanelHitZone, EdgesOfThePills) {
+    const PanelLayout layout = compute_panel_layout({100, 100, 300, 200}, kDesk);  // bar at (0, 0)
+    struct Case {
+        int32_t x, y;
+        PanelZone zone;
+    };
+    const Case cases[] = {
+        {4, 3, PanelZone::MainButton},    {3, 3, PanelZone::NoButton},    {106, 26, PanelZone::MainButton},
+        {107, 10, PanelZone::NoButton},   {4, 2, PanelZone::NoButton},    {4, 27, PanelZone::NoButton},
+        {232, 3, PanelZone::CloseButton}, {231, 10, PanelZone::NoButton}, {255, 26, PanelZone::CloseButton},
+        {256, 10, PanelZone::NoButton},   {150, 15, PanelZone::NoButton},  // the grip is no button
+        {50, 100, PanelZone::NoButton},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panel_hit_zone(layout, c.x, c.y), c.zone) << c.x << "," << c.y;
+    }
+}
+
+TEST(PanelEdges, DirectionsAndCursors) {
+    const PanelLayout layout = compute_panel_layout({100, 100, 300, 200}, kDesk);  // frame (0, 30)-(304, 234)
+    struct Case {
+        int32_t x, y;
+        int32_t h, v;
+        PanelCursor cursor;
+    };
+    const Case cases[] = {
+        {0, 30, -1, -1, PanelCursor::SizeNWSE},  {1, 31, -1, -1, PanelCursor::SizeNWSE},
+        {2, 32, 0, 0, PanelCursor::Arrow},       {302, 232, 1, 1, PanelCursor::SizeNWSE},
+        {301, 231, 0, 0, PanelCursor::Arrow},    {303, 30, 1, -1, PanelCursor::SizeNESW},
+        {0, 233, -1, 1, PanelCursor::SizeNESW},  {0, 100, -1, 0, PanelCursor::SizeWE},
+        {303, 100, 1, 0, PanelCursor::SizeWE},   {100, 31, 0, -1, PanelCursor::SizeNS},
+        {100, 233, 0, 1, PanelCursor::SizeNS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panel_edge_directions(layout, c.x, c.y), std::make_pair(c.h, c.v)) << c.x << "," << c.y;
+        EXPECT_EQ(panel_cursor_at(layout, c.x, c.y), c.cursor) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(panel_cursor_at(layout, 10, 10), PanelCursor::Hand);
+    EXPECT_EQ(panel_cursor_at(layout, 240, 10), PanelCursor::Hand);
+    EXPECT_EQ(panel_cursor_at(layout, 150, 10), PanelCursor::SizeAll);  // the grip
+    EXPECT_EQ(panel_cursor_at(layout, 280, 29), PanelCursor::SizeAll);  // the bar's band, beyond the bar
+}
+
+TEST(PanelDrag, MovesStayOnTheDesktop) {
+    PanelDrag drag{true, {100, 100, 300, 200}, 400, 300, 0, 0};
+    struct Case {
+        int32_t cursor_x, cursor_y;
+        ScreenRect region;
+    };
+    const Case cases[] = {
+        {450, 320, {150, 120, 300, 200}},
+        {3000, 3000, {980, 600, 300, 200}},
+        {-3000, -3000, {0, 0, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drag_recording_region(drag, c.cursor_x, c.cursor_y, kDesk), c.region) << c.cursor_x;
+    }
+    drag.start_region = {100, 100, 1500, 200};  // wider than the desktop
+    EXPECT_EQ(drag_recording_region(drag, 500, 300, kDesk), (ScreenRect{0, 100, 1500, 200}));
+}
+
+TEST(PanelDrag, ResizesKeepSixteenPixelsAndTheDesktop) {
+    const ScreenRect start{100, 100, 300, 200};  // right 400, bottom 300
+    struct Case {
+        const char* name;
+        int32_t dir_x, dir_y;
+        int32_t cursor_x, cursor_y;  // pressed at (400, 300)
+        ScreenRect region;
+    };
+    const Case cases[] = {
+        {"left edge in", -1, 0, 650, 300, {350, 100, 50, 200}},
+        {"left edge past the right", -1, 0, 800, 300, {384, 100, 16, 200}},
+        {"left edge past the desktop", -1, 0, -500, 300, {0, 100, 400, 200}},
+        {"right edge past the left", 1, 0, 0, 300, {100, 100, 16, 200}},
+        {"right edge past the desktop", 1, 0, 2000, 300, {100, 100, 1180, 200}},
+        {"top edge past the bottom", 0, -1, 400, 900, {100, 284, 300, 16}},
+        {"bottom edge past the desktop", 0, 1, 400, 2000, {100, 100, 300, 700}},
+        {"top-left corner", -1, -1, 350, 280, {50, 80, 350, 220}},
+        {"bottom-right corner", 1, 1, 420, 310, {100, 100, 320, 210}},
+    };
+    for (const Case& c : cases) {
+        const PanelDrag drag{true, start, 400, 300, c.dir_x, c.dir_y};
+        EXPECT_EQ(drag_recording_region(drag, c.cursor_x, c.cursor_y, kDesk), c.region) << c.name;
+    }
+}
+
+TEST(PanelDrag, ADraggedEdgeOutsideTheDesktopComesBackInside) {
+    const PanelDrag drag{true, {-50, 100, 300, 200}, 0, 0, -1, 0};  // right edge at 250
+    EXPECT_EQ(drag_recording_region(drag, -100, 0, kDesk), (ScreenRect{0, 100, 250, 200}));
+    EXPECT_EQ(drag_recording_region(drag, 100, 0, kDesk), (ScreenRect{50, 100, 200, 200}));
+}
+
+TEST(PanelPress, ButtonsPressAndTheRestDrags) {
+    const ScreenRect region{100, 100, 300, 200};
+    const PanelLayout layout = compute_panel_layout(region, kDesk);  // window at (98, 68)
+    PanelPointer pointer;
+    EXPECT_TRUE(press_panel(pointer, layout, region, 10, 10));
+    EXPECT_EQ(pointer.pressed, PanelZone::MainButton);
+    EXPECT_FALSE(pointer.drag.active);
+    EXPECT_EQ(end_panel_press(pointer), PanelZone::MainButton);
+    EXPECT_EQ(pointer.pressed, PanelZone::NoButton);
+
+    EXPECT_FALSE(press_panel(pointer, layout, region, 150, 10));  // the grip moves
+    EXPECT_TRUE(pointer.drag.active);
+    EXPECT_EQ(pointer.drag.start_region, region);
+    EXPECT_EQ(std::make_pair(pointer.drag.press_x, pointer.drag.press_y), std::make_pair(248, 78));
+    EXPECT_EQ(std::make_pair(pointer.drag.dir_x, pointer.drag.dir_y), std::make_pair(0, 0));
+    EXPECT_EQ(end_panel_press(pointer), PanelZone::NoButton);
+    EXPECT_FALSE(pointer.drag.active);
+
+    EXPECT_FALSE(press_panel(pointer, layout, region, 303, 233));  // bottom-right corner
+    EXPECT_EQ(std::make_pair(pointer.drag.dir_x, pointer.drag.dir_y), std::make_pair(1, 1));
+}
+
+TEST(PanelPress, BarInsideTheRegionMovesOverTheFrame) {
+    const ScreenRect region{0, 0, 1280, 800};
+    const PanelLayout layout = compute_panel_layout(region, kDesk);
+    PanelPointer pointer;
+    EXPECT_FALSE(press_panel(pointer, layout, region, 0, 10));  // the ring beside the bar
+    EXPECT_EQ(std::make_pair(pointer.drag.dir_x, pointer.drag.dir_y), std::make_pair(0, 0));
+    pointer = {};
+    EXPECT_FALSE(press_panel(pointer, layout, region, 0, 40));  // the ring below it
+    EXPECT_EQ(std::make_pair(pointer.drag.dir_x, pointer.drag.dir_y), std::make_pair(-1, 0));
+}
+
+TEST(PanelPress, ReleaseActions) {
+    using Z = PanelZone;
+    using A = PanelAction;
+    struct Case {
+        Z pressed, released_on;
+        bool started;
+        A action;
+    };
+    const Case cases[] = {
+        {Z::NoButton, Z::NoButton, false, A::None},     {Z::NoButton, Z::MainButton, false, A::None},
+        {Z::MainButton, Z::CloseButton, false, A::None}, {Z::MainButton, Z::NoButton, true, A::None},
+        {Z::MainButton, Z::MainButton, false, A::StartRecording},
+        {Z::MainButton, Z::MainButton, true, A::RequestStop},
+        {Z::CloseButton, Z::CloseButton, false, A::RequestStop},
+        {Z::CloseButton, Z::CloseButton, true, A::RequestStop},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panel_release_action(c.pressed, c.released_on, c.started), c.action)
+            << int(c.pressed) << " " << int(c.released_on) << " " << c.started;
+    }
+}
+
+TEST(PanelRegion, EvenSizeAtTheStart) {
+    EXPECT_EQ(even_region({1, 2, 101, 57}), (ScreenRect{1, 2, 100, 56}));
+    EXPECT_EQ(even_region({-3, -5, 16, 17}), (ScreenRect{-3, -5, 16, 16}));
+}
+
+TEST(PanelColors, BlendsAndRamps) {
+    const uint32_t white = panel_rgb(255, 255, 255), black = 0;
+    EXPECT_EQ(blend_colors(black, white, 0), black);
+    EXPECT_EQ(blend_colors(black, white, 255), white);
+    EXPECT_EQ(blend_colors(black, white, 128), panel_rgb(128, 128, 128));
+    EXPECT_EQ(blend_colors(panel_rgb(10, 200, 30), panel_rgb(250, 0, 90), 64), panel_rgb(70, 150, 45));
+
+    EXPECT_EQ(pill_base_color(kPanelStartColor, false), kPanelStartColor);
+    EXPECT_EQ(pill_base_color(kPanelStartColor, true), panel_rgb(28, 86, 88));
+    EXPECT_EQ(pill_top_color(white), white);
+    EXPECT_EQ(pill_top_color(black), panel_rgb(68, 68, 68));
+    EXPECT_EQ(pill_bottom_color(white), panel_rgb(210, 210, 210));
+    EXPECT_EQ(pill_bottom_color(black), black);
+
+    const uint32_t top = pill_top_color(kPanelGripColor), bottom = pill_bottom_color(kPanelGripColor);
+    EXPECT_EQ(pill_row_color(top, bottom, 0, 24), top);
+    EXPECT_EQ(pill_row_color(top, bottom, 23, 24), blend_colors(top, bottom, 244));
+    EXPECT_EQ(pill_row_color(top, bottom, 0, 1), top);  // a 1-pixel pill does not divide by zero
+    EXPECT_EQ(pill_row_color(top, bottom, 0, 0), top);
+}
+
+TEST(PanelGrip, SixDots) {
+    const std::array<PanelRect, 6> dots = grip_dots({114, 3, 226, 27});
+    const std::array<PanelRect, 6> expected = {{{120, 10, 122, 12}, {125, 10, 127, 12}, {120, 15, 122, 17},
+                                                {125, 15, 127, 17}, {120, 20, 122, 22}, {125, 20, 127, 22}}};
+    EXPECT_EQ(dots, expected);
+}
+
+TEST(PanelLabel, ElapsedTimeAndSize) {
+    EXPECT_EQ(format_elapsed_label(0, 100, 56), "00:00  100 × 56");
+    EXPECT_EQ(format_elapsed_label(75, 1280, 720), "01:15  1280 × 720");
+    EXPECT_EQ(format_elapsed_label(5999, 16, 16), "99:59  16 × 16");
+    EXPECT_EQ(format_elapsed_label(6000, 16, 16), "100:00  16 × 16");  // past 99 minutes
+
+    using namespace std::chrono_literals;
+    const std::chrono::steady_clock::time_point start{10s};
+    EXPECT_EQ(elapsed_whole_seconds(start, start + 1999ms), 1u);
+    EXPECT_EQ(elapsed_whole_seconds(start, start - 5s), 0u);
+}
+
+}  // namespace
+}  // namespace zelmot
