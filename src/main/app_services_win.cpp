@@ -10,6 +10,7 @@
 #include "main/app_triggers_win.h"
 #include "main/editor_document_ops.h"
 #include "main/native_ops_win.h"
+#include "main/recording_win.h"
 #include "base/platform.h"
 #include "pinned/pinned_window_win.h"
 #include "settings/settings_file.h"
@@ -111,9 +112,14 @@ public:
     std::expected<void, std::string> create_folders(const std::filesystem::path& path) override {
         return zelmot::create_folders(path);
     }
-    std::expected<std::unique_ptr<RecordingHandle>, std::string> start_recording(const RecordingRequest&,
-                                                                                 RepaintHandle) override {
-        return std::unexpected("Запись видео в этой сборке недоступна");
+    std::expected<std::unique_ptr<RecordingHandle>, std::string> start_recording(const RecordingRequest& request,
+                                                                                 RepaintHandle repaint) override {
+        std::optional<COLORREF> highlight;
+        if (request.click_ring.on) highlight = COLORREF(request.click_ring.color);
+        auto started = zelmot::start_recording(request.region, request.output, request.show_cursor, highlight,
+                                               std::move(repaint));
+        if (!started) return std::unexpected(std::move(started.error()));
+        return std::unique_ptr<RecordingHandle>(std::move(*started));
     }
     std::expected<bool, std::string> start_installer(std::shared_ptr<DownloadedInstaller> installer,
                                                      NativeWindow root) override {

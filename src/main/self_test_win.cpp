@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 
+#include "capture/mp4_writer_win.h"
 #include "capture/screen_capture_win.h"
 #include "base/image_codecs.h"
 #include "main/app_icon.h"
@@ -34,12 +35,8 @@ std::expected<void, std::string> check_icon_png(const std::filesystem::path& fol
     return write_image_file(folder / "image.png", *icon);
 }
 
-// The encoder and the recogniser are not part of this build: their checks fail with their
-// own texts rather than report success for something that did not run.
-std::expected<void, std::string> check_video(const std::filesystem::path&) {
-    return std::unexpected("Проверка видео не выполнена: кодировщик MP4 ещё не собран");
-}
-
+// The recogniser is not part of this build: its check fails with its own text rather than
+// report success for something that did not run.
 std::expected<void, std::string> check_text_recognition() {
     return std::unexpected("Проверка OCR не выполнена: распознавание текста ещё не собрано");
 }
@@ -54,7 +51,7 @@ int run_self_test(const std::optional<std::filesystem::path>& folder) {
         result = check_screen_grab();
     }
     if (result) result = check_icon_png(*folder);
-    if (result) result = check_video(*folder);
+    if (result) result = write_test_video(*folder / "video.mp4");
     if (result) result = check_text_recognition();
     const std::string verdict = result ? "OK" : result.error();
     (void)write_whole_file(*folder / "result.txt", verdict);

@@ -24,9 +24,9 @@ check "image.png is the 256 x 256 RGBA icon" \
   '[ "$(identify -format "%w %h %[channels]" "$out/image.png" 2>/dev/null)" = "256 256 srgba" ]'
 check "result.txt has no line end" '[ -s "$out/result.txt" ] && [ "$(tail -c 1 "$out/result.txt" | od -An -c | tr -d " ")" != "\n" ]'
 verdict=$(cat "$out/result.txt" 2>/dev/null)
-# The video and recognition checks are not built: the self-test says so and fails.
+# Wine's own Media Foundation has no MP4 sink: the video check fails with the system's text.
 check "the verdict is the first failure, exit code 1" '[ "$rc" -eq 1 ] && [ "$verdict" != "OK" ] && [ -n "$verdict" ]'
-check "no video.mp4 for a check that did not run" '[ ! -e "$out/video.mp4" ]'
+check "no video.mp4 from a writer that could not start" '[ ! -e "$out/video.mp4" ]'
 
 # Single instance: a second start ends at once with 0 while the first runs.
 "$wine_run" "$exe" >"$work/first.log" 2>&1 &
