@@ -40,12 +40,15 @@ struct KnownLanguage {
     std::string_view engine;
     std::string_view native;
     std::string_view english;
+    std::string_view script;
 };
 
 // The languages the test bed's engine has data for (Debian's tesseract-ocr-eng and -rus).
+// A Cyrillic recognizer reads the Latin words of its texts too ("Zelmot распознаёт текст"),
+// which tesseract's Russian data alone turns into look-alike Cyrillic letters.
 constexpr std::array kKnownLanguages = {
-    KnownLanguage{"en", "eng", "English", "English"},
-    KnownLanguage{"ru", "rus", "русский", "Russian"},
+    KnownLanguage{"en", "eng", "English", "English", "Latn"},
+    KnownLanguage{"ru", "rus+eng", "русский", "Russian", "Cyrl"},
 };
 
 const KnownLanguage* known(std::string_view tag) {
@@ -152,6 +155,11 @@ std::string display_name(std::string_view tag) {
     return std::string(tag);
 }
 
+std::string script_of(std::string_view tag) {
+    if (const KnownLanguage* lang = known(tag)) return std::string(lang->script);
+    return {};
+}
+
 std::optional<std::string> installed_recognizer(std::string_view tag, const std::vector<std::string>& installed) {
     if (!known(tag)) return std::nullopt;
     for (const auto& candidate : installed)
@@ -167,8 +175,12 @@ std::optional<ProfileEngine> profile_engine(const std::vector<std::string>& prof
         auto recognizer = installed_recognizer(tag, installed);
         if (!recognizer) continue;
         if (!engine) engine = ProfileEngine{*recognizer, {}};
-        std::string_view name = *engine_language(tag);
-        if (std::find(data.begin(), data.end(), name) == data.end()) data.push_back(name);
+        std::string_view names = *engine_language(tag);
+        while (!names.empty()) {
+            std::string_view name = names.substr(0, names.find('+'));
+            names.remove_prefix(std::min(names.size(), name.size() + 1));
+            if (std::find(data.begin(), data.end(), name) == data.end()) data.push_back(name);
+        }
     }
     if (engine) engine->engine_languages = fmt::format("{}", fmt::join(data, "+"));
     return engine;

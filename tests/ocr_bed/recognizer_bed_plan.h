@@ -12,6 +12,8 @@
 //   ZELMOT_OCR_BED_COMPLETE=MODE        "before-handler": RecognizeAsync returns completed;
 //                                       "after-handler": completion waits for the handler;
 //                                       unset: whenever the engine is done
+//   ZELMOT_OCR_BED_HOLD=PATH            the recognition waits until the file PATH exists
+//                                       (at most two minutes), so a test can act meanwhile
 #pragma once
 
 #include <array>
@@ -103,13 +105,14 @@ bool is_well_formed_tag(std::string_view tag);
 // "en-US,ru-RU" (blanks and ';' also separate); every tag well-formed.
 std::expected<std::vector<std::string>, std::string> parse_tag_list(std::string_view text);
 
-// The engine's data for a tag's language ("eng", "rus"), none for a language without data.
+// The engine's data for a tag's language ("eng", "rus+eng"), none for a language without data.
 std::optional<std::string_view> engine_language(std::string_view tag);
 
 // The language's name in that language: "English", "русский"; the tag for any other.
 std::string native_name(std::string_view tag);
-// Its name in English, for DisplayName.
+// Its name in English, for DisplayName, and its script ("Latn", "Cyrl"; empty when unknown).
 std::string display_name(std::string_view tag);
+std::string script_of(std::string_view tag);
 
 // The installed recognizer that reads the tag's language, if one does.
 std::optional<std::string> installed_recognizer(std::string_view tag, const std::vector<std::string>& installed);

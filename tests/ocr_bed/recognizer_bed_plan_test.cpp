@@ -90,7 +90,8 @@ TEST(OcrBedLanguage, RecognizerAndNamesFollowTheLanguage) {
     }
     // Data alone is not enough: the machine must have the recognizer installed.
     EXPECT_EQ(installed_recognizer("ru-RU", {"en-US"}), std::nullopt);
-    EXPECT_EQ(engine_language("ru-RU"), "rus");
+    EXPECT_EQ(engine_language("ru-RU"), "rus+eng");  // Latin words in Russian text
+    EXPECT_EQ(engine_language("en-US"), "eng");
     EXPECT_EQ(engine_language("de-DE"), std::nullopt);
 }
 
@@ -102,7 +103,7 @@ TEST(OcrBedLanguage, ProfileEngineReadsEveryProfileLanguage) {
         std::string_view data;
     };
     for (const Case& c : {Case{{"ru-RU", "en-US"}, "ru-RU", "rus+eng"}, Case{{"de-DE", "en-GB"}, "en-US", "eng"},
-                          Case{{"en-GB", "de-DE", "en-US", "ru"}, "en-US", "eng+rus"}, Case{{"de-DE"}, std::nullopt, ""},
+                          Case{{"en-GB", "de-DE", "en-US", "ru"}, "en-US", "eng+rus"}, Case{{"ru"}, "ru-RU", "rus+eng"}, Case{{"de-DE"}, std::nullopt, ""},
                           Case{{}, std::nullopt, ""}}) {
         auto engine = profile_engine(c.profile, installed);
         ASSERT_EQ(engine.has_value(), c.tag.has_value());

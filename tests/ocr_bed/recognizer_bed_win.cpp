@@ -48,6 +48,8 @@ constexpr HRESULT kIllegalMethodCall = static_cast<HRESULT>(0x8000000E);       /
 constexpr HRESULT kIllegalStateChange = static_cast<HRESULT>(0x8000000D);      // E_ILLEGAL_STATE_CHANGE
 constexpr HRESULT kIllegalDelegateAssignment = static_cast<HRESULT>(0x80000018);  // E_ILLEGAL_DELEGATE_ASSIGNMENT
 constexpr DWORD kHandlerWaitMs = 60'000;  // "after-handler" gives up waiting and completes anyway
+constexpr DWORD kHoldLimitMs = 120'000;   // a held recognition goes on by itself after this
+constexpr DWORD kHoldPollMs = 20;
 
 HMODULE g_module = nullptr;
 std::atomic<long> g_live_objects{0};
@@ -71,6 +73,7 @@ struct Settings {
     std::vector<std::string> profile;
     uint32_t max_dimension = kDefaultMaxDimension;
     CompletionMode completion = CompletionMode::Natural;
+    std::wstring hold;  // the recognition waits until this file exists
 };
 
 // A setting the stand-in cannot read fails the call that read it: a test with a typing
@@ -98,6 +101,7 @@ std::expected<Settings, HRESULT> read_settings() {
     auto completion = parse_completion_mode(env_text(L"ZELMOT_OCR_BED_COMPLETE"));
     if (!completion) return refuse("ZELMOT_OCR_BED_COMPLETE", completion.error());
     s.completion = *completion;
+    s.hold = utf8_to_utf16_lossy(env_text(L"ZELMOT_OCR_BED_HOLD"));
     return s;
 }
 
@@ -254,8 +258,7 @@ public:
         return answer_string(native_name(tag_), value);
     }
     HRESULT STDMETHODCALLTYPE get_Script(HSTRING* value) override {
-        auto data = engine_language(tag_);
-        return answer_string(std::string_view(data == "rus" ? "Cyrl" : data ? "Latn" : ""), value);
+        return answer_string(script_of(tag_), value);
     }
 
 private:
@@ -643,10 +646,12 @@ std::atomic<unsigned> g_next_operation_id{1};
 // that thread, or on the caller of put_Completed when the work was already done.
 class RecognitionOperation final : public RuntimeObject<IAsyncOperationOfOcrResult, IAsyncInfo> {
 public:
-    RecognitionOperation(Ref<SoftwareBitmap> bitmap, std::string engine_languages, CompletionMode mode)
+    RecognitionOperation(Ref<SoftwareBitmap> bitmap, std::string engine_languages, CompletionMode mode,
+                         std::wstring hold)
         : bitmap_(std::move(bitmap)),
           engine_languages_(std::move(engine_languages)),
           mode_(mode),
+          hold_(std::move(hold)),
           done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
           handler_set_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~RecognitionOperation() override {
@@ -662,6 +667,10 @@ public:
     // The body of the operation's thread.
     void run() {
         if (mode_ == CompletionMode::AfterHandler) WaitForSingleObject(handler_set_, kHandlerWaitMs);
+        for (DWORD waited = 0; !hold_.empty() && waited < kHoldLimitMs; waited += kHoldPollMs) {
+            if (GetFileAttributesW(hold_.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+            Sleep(kHoldPollMs);
+        }
         if (HRESULT hr = begin_step(BedStep::Recognition); FAILED(hr)) return complete(hr, {});
         auto lines = recognize_on_host(bitmap_->pixels(), bitmap_->width(), bitmap_->height(), engine_languages_);
         if (!lines) return complete(lines.error(), {});
@@ -777,6 +786,7 @@ private:
     Ref<SoftwareBitmap> bitmap_;
     std::string engine_languages_;
     CompletionMode mode_;
+    std::wstring hold_;
     HANDLE done_;
     HANDLE handler_set_;
     const unsigned id_ = g_next_operation_id++;
@@ -841,7 +851,7 @@ public:
                                  ours->height(), settings.max_dimension));
             return E_INVALIDARG;
         }
-        auto operation = make<RecognitionOperation>(ours, engine_languages_, settings.completion);
+        auto operation = make<RecognitionOperation>(ours, engine_languages_, settings.completion, settings.hold);
         if (!operation || !operation->ready()) return E_OUTOFMEMORY;
         if (HRESULT hr = start_recognition(operation.get()); FAILED(hr)) return hr;
         if (settings.completion == CompletionMode::BeforeHandler)

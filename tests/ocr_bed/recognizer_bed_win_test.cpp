@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -174,6 +176,7 @@ struct Hand {  // what is handed to CreateCopyWithAlphaFromBuffer, when not the 
     BitmapAlphaMode alpha = BitmapAlphaMode_Ignore;
     int width_change = 0;
     int byte_change = 0;  // bytes more or fewer than the image's
+    std::function<void(IAsyncInfo*)> while_running;  // called once the handler is set
 };
 
 // Every step of a recognition as the program runs it, stopping at the first that fails.
@@ -245,6 +248,7 @@ Outcome recognize(const Image& image, std::wstring_view tag, const Hand& hand = 
     info->get_Status(&run.status_on_return);
     auto* handler = new Handler;
     HRESULT put = operation->put_Completed(handler);
+    if (hand.while_running) hand.while_running(info.get());
     bool signalled = handler->wait();
     run.handler_thread = handler->thread();
     run.handler_calls = handler->calls();
@@ -292,6 +296,10 @@ protected:
         static const Image image = render(600, 140, {L"SCREEN TEST"}, 64);
         return image;
     }
+    static const Image& mixed() {
+        static const Image image = render(900, 220, {L"Zelmot распознаёт текст", L"Hello from the test bed"}, 44);
+        return image;
+    }
     static const Image& two_lines() {
         static const Image image = render(700, 220, {L"SCREEN TEST", L"SECOND LINE"}, 56);
         return image;
@@ -314,11 +322,9 @@ TEST_F(OcrBed, ReadsTheLinesOfARenderedImageOnAnotherThread) {
         // The language alone finds the installed recognizer of it.
         {"language only", two_lines(), L"en", {L"SCREEN TEST", L"SECOND LINE"}, L"en-US", L"English"},
         // The profile lists Russian, then English: both are read, the first names the engine.
-        {"profile",
-         render(900, 220, {L"Zelmot распознаёт текст", L"Hello from the test bed"}, 44),
-         L"",
-         {L"Zelmot распознаёт текст", L"Hello from the test bed"},
-         L"ru-RU",
+        {"profile", mixed(), L"", {L"Zelmot распознаёт текст", L"Hello from the test bed"}, L"ru-RU", L"русский"},
+        // Russian text holds Latin words, which the Russian recognizer reads as such.
+        {"Russian with Latin", mixed(), L"ru-RU", {L"Zelmot распознаёт текст", L"Hello from the test bed"}, L"ru-RU",
          L"русский"},
         {"no text", render(300, 100, {}, 40), L"en-US", {}, L"en-US", L"English"},
     };
@@ -482,6 +488,25 @@ TEST_F(OcrBed, CompletesBeforeTheHandlerIsSetOnRequest) {
         EXPECT_NE(run.handler_thread, GetCurrentThreadId());
         EXPECT_EQ(run.handler_calls, 1);
     }
+}
+
+TEST_F(OcrBed, AHeldRecognitionWaitsForItsFile) {
+    zelmot::test::TempDir dir;
+    const std::filesystem::path release = dir.path() / "release";
+    ScopedEnv hold("ZELMOT_OCR_BED_HOLD", release);
+    AsyncStatus held = AsyncStatus::Completed, still = AsyncStatus::Completed;
+    Hand hand;
+    hand.while_running = [&](IAsyncInfo* info) {
+        info->get_Status(&held);
+        Sleep(500);  // a recognition that did not wait would be done by now
+        info->get_Status(&still);
+        std::ofstream(release).put('1');
+    };
+    Outcome run = recognize(screen_test(), L"en-US", hand);
+    EXPECT_EQ(held, AsyncStatus::Started);
+    EXPECT_EQ(still, AsyncStatus::Started);
+    ASSERT_EQ(run.failed_at, "") << hex(run.hr);
+    EXPECT_EQ(run.lines, std::vector<std::wstring>{L"SCREEN TEST"});
 }
 
 TEST_F(OcrBed, SwitchedOffOrMisconfiguredItActivatesNothing) {
