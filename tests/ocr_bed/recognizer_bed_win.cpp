@@ -27,6 +27,7 @@
 #include <fmt/format.h>
 
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 #include "ocr/winrt_ocr_api_win.h"
 #include "ocr_bed/recognizer_bed_plan.h"
 #include "ocr_bed/recognizer_client_win.h"
@@ -196,37 +197,16 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
-// Owns one reference.
 template <typename T>
-class Ref {
-public:
-    Ref() = default;
-    explicit Ref(T* p) : p_(p) {}
-    Ref(const Ref& other) : p_(other.p_) {
-        if (p_) p_->AddRef();
-    }
-    Ref& operator=(Ref other) {
-        std::swap(p_, other.p_);
-        return *this;
-    }
-    ~Ref() {
-        if (p_) p_->Release();
-    }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    // Hands the reference to a caller's out-parameter.
-    template <typename I>
-    HRESULT give(I** out) {
-        if (!out) return E_POINTER;
-        *out = static_cast<I*>(p_);
-        p_ = nullptr;
-        return S_OK;
-    }
+using Ref = UniqueCom<T>;
 
-private:
-    T* p_ = nullptr;
-};
+// Hands a reference to a caller's out-parameter.
+template <typename I, typename T>
+HRESULT give(Ref<T>& object, I** out) {
+    if (!out) return E_POINTER;
+    *out = static_cast<I*>(object.release());
+    return S_OK;
+}
 
 template <typename T, typename... Args>
 Ref<T> make(Args&&... args) {
@@ -283,7 +263,7 @@ public:
         }
         auto language = make<Language>(*tag);
         if (!language) return E_OUTOFMEMORY;
-        return language.give(result);
+        return give(language, result);
     }
 
 private:
@@ -390,7 +370,7 @@ public:
         }
         auto detached = make<ByteBuffer>(std::move(bytes));
         if (!detached) return E_OUTOFMEMORY;
-        return detached.give(buffer);
+        return give(detached, buffer);
     }
 
 private:
@@ -520,7 +500,7 @@ public:
         }
         auto bitmap = make<SoftwareBitmap>(width, height, std::move(pixels));
         if (!bitmap) return E_OUTOFMEMORY;
-        return bitmap.give(result);
+        return give(bitmap, result);
     }
 
 private:
@@ -617,7 +597,7 @@ public:
         }
         auto view = make<OcrLines>(std::move(lines));
         if (!view) return E_OUTOFMEMORY;
-        return view.give(value);
+        return give(view, value);
     }
     HRESULT STDMETHODCALLTYPE get_TextAngle(IInspectable** value) override {
         if (!value) return E_POINTER;
@@ -851,12 +831,12 @@ public:
                                  ours->height(), settings.max_dimension));
             return E_INVALIDARG;
         }
-        auto operation = make<RecognitionOperation>(ours, engine_languages_, settings.completion, settings.hold);
+        auto operation = make<RecognitionOperation>(std::move(ours), engine_languages_, settings.completion, settings.hold);
         if (!operation || !operation->ready()) return E_OUTOFMEMORY;
         if (HRESULT hr = start_recognition(operation.get()); FAILED(hr)) return hr;
         if (settings.completion == CompletionMode::BeforeHandler)
             WaitForSingleObject(operation->done_event(), INFINITE);
-        return operation.give(result);
+        return give(operation, result);
     }
     HRESULT STDMETHODCALLTYPE get_RecognizerLanguage(ILanguage** value) override {
         if (!value) return E_POINTER;
@@ -864,7 +844,7 @@ public:
         if (HRESULT hr = begin_step(BedStep::RecognizerLanguage); FAILED(hr)) return hr;
         auto language = make<Language>(tag_);
         if (!language) return E_OUTOFMEMORY;
-        return language.give(value);
+        return give(language, value);
     }
 
 private:
@@ -914,7 +894,7 @@ public:
         if (!recognizer) return S_OK;  // no engine for that language, as the system answers
         auto engine = make<OcrEngine>(*recognizer, std::string(*engine_language(*tag)));
         if (!engine) return E_OUTOFMEMORY;
-        return engine.give(result);
+        return give(engine, result);
     }
     HRESULT STDMETHODCALLTYPE TryCreateFromUserProfileLanguages(IOcrEngine** result) override {
         if (!result) return E_POINTER;
@@ -928,7 +908,7 @@ public:
         if (!chosen) return S_OK;
         auto engine = make<OcrEngine>(chosen->tag, chosen->engine_languages);
         if (!engine) return E_OUTOFMEMORY;
-        return engine.give(result);
+        return give(engine, result);
     }
 
 private:

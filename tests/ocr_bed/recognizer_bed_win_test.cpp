@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/unique_handles_win.h"
 #include "ocr/winrt_ocr_api_win.h"
 #include "test_support.h"
 
@@ -33,28 +34,7 @@ std::string hex(HRESULT hr) {
 }
 
 template <typename T>
-class Ptr {
-public:
-    Ptr() = default;
-    Ptr(const Ptr&) = delete;
-    Ptr& operator=(const Ptr&) = delete;
-    ~Ptr() { reset(); }
-    void reset() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
-    T** put() {
-        reset();
-        return &p_;
-    }
-    void** put_void() { return reinterpret_cast<void**>(put()); }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
+using Ptr = zelmot::UniqueCom<T>;
 
 class HString {
 public:

@@ -31,6 +31,7 @@ LANGUAGES = {"eng", "rus"}
 MAX_SIDE = 20000
 MAX_PIXELS = 40_000_000  # 160 MB of pixels: a 10000-pixel side at a screen's aspect ratio
 MAX_AT_ONCE = 4  # recognitions running together; more connections wait their turn
+MAX_CONNECTIONS = 32  # beyond this a connection is closed at once
 SOCKET_TIMEOUT = 60.0
 ENGINE_TIMEOUT = 120.0
 
@@ -39,6 +40,7 @@ E_INVALIDARG = 0x80070057
 E_OUTOFMEMORY = 0x8007000E
 
 engine_slots = threading.BoundedSemaphore(MAX_AT_ONCE)
+connection_slots = threading.BoundedSemaphore(MAX_CONNECTIONS)
 
 
 class Refused(Exception):
@@ -141,6 +143,18 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = False
     request_queue_size = 16
+
+    def process_request(self, request, client_address):
+        if not connection_slots.acquire(blocking=False):
+            self.shutdown_request(request)
+            return
+        super().process_request(request, client_address)
+
+    def process_request_thread(self, request, client_address):
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            connection_slots.release()
 
 
 def watch(pid, server):
