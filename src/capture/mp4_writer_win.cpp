@@ -11,8 +11,6 @@
 
 namespace zelmot {
 
-using Microsoft::WRL::ComPtr;
-
 namespace {
 
 constexpr ULONG kMediaFoundationVersion = 0x20070;  // MF_VERSION of the Windows 7+ interface
@@ -51,10 +49,10 @@ void stop_media_foundation(MediaFoundationGuard& guard) {
     CoUninitialize();
 }
 
-std::expected<ComPtr<IMFMediaType>, MediaError> make_video_media_type(const GUID& subtype, int32_t width,
-                                                                     int32_t height) {
-    ComPtr<IMFMediaType> type;
-    HRESULT hr = MFCreateMediaType(&type);
+std::expected<UniqueCom<IMFMediaType>, MediaError> make_video_media_type(const GUID& subtype, int32_t width,
+                                                                        int32_t height) {
+    UniqueCom<IMFMediaType> type;
+    HRESULT hr = MFCreateMediaType(type.put());
     if (FAILED(hr)) return fail(hr);
     // The order is part of the interface: a checking sink sees the attributes as set here.
     if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
@@ -73,20 +71,20 @@ std::expected<Mp4Writer, MediaError> create_mp4_writer(const std::filesystem::pa
     writer.width = width;
     writer.height = height;
     const std::wstring url = path.wstring();
-    HRESULT hr = MFCreateSinkWriterFromURL(url.c_str(), nullptr, nullptr, &writer.sink_writer);
+    HRESULT hr = MFCreateSinkWriterFromURL(url.c_str(), nullptr, nullptr, writer.sink_writer.put());
     if (FAILED(hr)) return fail(hr);
     if (!writer.sink_writer) return fail(E_POINTER);
 
     auto output = make_video_media_type(MFVideoFormat_H264, width, height);
     if (!output) return std::unexpected(std::move(output.error()));
     hr = (*output)->SetUINT32(MF_MT_AVG_BITRATE, video_bitrate(width, height));
-    if (SUCCEEDED(hr)) hr = writer.sink_writer->AddStream(output->Get(), &writer.stream_index);
+    if (SUCCEEDED(hr)) hr = writer.sink_writer->AddStream(output->get(), &writer.stream_index);
     if (FAILED(hr)) return fail(hr);
 
     auto input = make_video_media_type(MFVideoFormat_RGB32, width, height);
     if (!input) return std::unexpected(std::move(input.error()));
     hr = (*input)->SetUINT32(MF_MT_DEFAULT_STRIDE, UINT32(video_stride(width)));
-    if (SUCCEEDED(hr)) hr = writer.sink_writer->SetInputMediaType(writer.stream_index, input->Get(), nullptr);
+    if (SUCCEEDED(hr)) hr = writer.sink_writer->SetInputMediaType(writer.stream_index, input->get(), nullptr);
     if (SUCCEEDED(hr)) hr = writer.sink_writer->BeginWriting();
     if (FAILED(hr)) return fail(hr);
     return writer;
@@ -99,8 +97,8 @@ std::expected<void, MediaError> write_video_frame(Mp4Writer& writer, std::span<c
     if (!writer.sink_writer || pixels.size() != expected || expected > MAXDWORD) return fail(E_INVALIDARG);
     const DWORD length = DWORD(pixels.size());
 
-    ComPtr<IMFMediaBuffer> buffer;
-    HRESULT hr = MFCreateMemoryBuffer(length, &buffer);
+    UniqueCom<IMFMediaBuffer> buffer;
+    HRESULT hr = MFCreateMemoryBuffer(length, buffer.put());
     if (FAILED(hr)) return fail(hr);
     BYTE* data = nullptr;
     hr = buffer->Lock(&data, nullptr, nullptr);
@@ -110,13 +108,13 @@ std::expected<void, MediaError> write_video_frame(Mp4Writer& writer, std::span<c
     if (SUCCEEDED(hr)) hr = buffer->SetCurrentLength(length);
     if (FAILED(hr)) return fail(hr);
 
-    ComPtr<IMFSample> sample;
-    hr = MFCreateSample(&sample);
-    if (SUCCEEDED(hr)) hr = sample->AddBuffer(buffer.Get());
+    UniqueCom<IMFSample> sample;
+    hr = MFCreateSample(sample.put());
+    if (SUCCEEDED(hr)) hr = sample->AddBuffer(buffer.get());
     if (SUCCEEDED(hr)) hr = sample->SetSampleTime(sample_time);
     // One frame's length whatever the real spacing: only the times carry the pace.
     if (SUCCEEDED(hr)) hr = sample->SetSampleDuration(kVideoSampleDuration);
-    if (SUCCEEDED(hr)) hr = writer.sink_writer->WriteSample(writer.stream_index, sample.Get());
+    if (SUCCEEDED(hr)) hr = writer.sink_writer->WriteSample(writer.stream_index, sample.get());
     if (FAILED(hr)) return fail(hr);
     return {};
 }
@@ -124,7 +122,7 @@ std::expected<void, MediaError> write_video_frame(Mp4Writer& writer, std::span<c
 std::expected<void, MediaError> finish_mp4_writer(Mp4Writer writer) {
     if (!writer.sink_writer) return fail(E_POINTER);
     const HRESULT hr = writer.sink_writer->Finalize();
-    writer.sink_writer.Reset();
+    writer.sink_writer.reset();
     if (FAILED(hr)) return fail(hr);
     return {};
 }

@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <mfidl.h>
 #include <mfreadwrite.h>
-#include <wrl/client.h>
 
 #include <cstdint>
 #include <expected>
@@ -14,6 +13,8 @@
 #include <span>
 #include <string>
 #include <utility>
+
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
@@ -48,13 +49,13 @@ std::expected<MediaFoundationGuard, MediaError> start_media_foundation();
 void stop_media_foundation(MediaFoundationGuard& guard);
 
 // A video type with the six attributes every stream of ours has, in their order.
-std::expected<Microsoft::WRL::ComPtr<IMFMediaType>, MediaError> make_video_media_type(const GUID& subtype,
-                                                                                     int32_t width, int32_t height);
+std::expected<UniqueCom<IMFMediaType>, MediaError> make_video_media_type(const GUID& subtype, int32_t width,
+                                                                        int32_t height);
 
 // One open video file. Dropped without finish_mp4_writer, it is released and the file is
 // not a finished MP4.
 struct Mp4Writer {
-    Microsoft::WRL::ComPtr<IMFSinkWriter> sink_writer;
+    UniqueCom<IMFSinkWriter> sink_writer;
     DWORD stream_index = 0;
     int32_t width = 0;
     int32_t height = 0;

@@ -65,21 +65,17 @@ void run_worker(RecordingWorkerInputs inputs) {
 
 }  // namespace
 
-TimerSleeper::TimerSleeper() {
-    timer_ = CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS);
-    if (!timer_) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-}
-
-TimerSleeper::~TimerSleeper() {
-    if (timer_) CloseHandle(timer_);
+TimerSleeper::TimerSleeper()
+    : timer_(CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS)) {
+    if (!timer_) timer_.reset(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
 }
 
 void TimerSleeper::sleep_for(std::chrono::nanoseconds span) {
     if (span <= std::chrono::nanoseconds(0)) return;
     LARGE_INTEGER due{};
     due.QuadPart = -std::max<int64_t>(1, span.count() / 100);  // relative, in 100-ns units
-    if (timer_ && SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) &&
-        WaitForSingleObject(timer_, INFINITE) == WAIT_OBJECT_0) {
+    if (timer_ && SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE) &&
+        WaitForSingleObject(timer_.get(), INFINITE) == WAIT_OBJECT_0) {
         return;
     }
     std::this_thread::sleep_for(span);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/repaint.h"
+#include "base/unique_handles_win.h"
 #include "capture/screen_rect.h"
 #include "main/app_services.h"
 #include "main/recording_worker.h"
@@ -63,13 +64,10 @@ public:
 class TimerSleeper final : public RecordingSleeper {
 public:
     TimerSleeper();
-    ~TimerSleeper() override;
-    TimerSleeper(const TimerSleeper&) = delete;
-    TimerSleeper& operator=(const TimerSleeper&) = delete;
     void sleep_for(std::chrono::nanoseconds span) override;
 
 private:
-    HANDLE timer_ = nullptr;
+    UniqueHandle timer_;
 };
 
 class SystemRecordingMedia final : public RecordingMedia {

@@ -47,8 +47,7 @@ bool recording_started(const RecordingPanelWindow& record) { return record.statu
 
 void remove_hook_of(RecordingPanelWindow& record) {
     if (!record.hook) return;
-    UnhookWindowsHookEx(record.hook);
-    record.hook = nullptr;
+    record.hook.reset();
     take_click_target();
 }
 
@@ -75,9 +74,9 @@ void paint(HWND window, RecordingPanelWindow& record) {
         const PanelLayout layout = layout_of(region);
         const bool started = recording_started(record);
 
-        HBRUSH frame_brush = CreateSolidBrush(kPanelFrameColor);
+        const UniqueBrush frame_brush(CreateSolidBrush(kPanelFrameColor));
         const RECT frame = to_rect(layout.frame_rect);
-        if (frame_brush) FillRect(dc, &frame, frame_brush);
+        if (frame_brush) FillRect(dc, &frame, frame_brush.get());
 
         const PanelPills pills = panel_pills(layout.bar_rect);
         const PanelZone pressed = record.pointer.pressed;
@@ -96,7 +95,7 @@ void paint(HWND window, RecordingPanelWindow& record) {
 
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, kPanelTextColor);
-        HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        const SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
         RECT main_text = to_rect(main);
         main_text.left += kMainTextIndent;
         DrawTextW(dc, started ? kMainTextAfter : kMainTextBefore, -1, &main_text, kTextFormat);
@@ -106,9 +105,6 @@ void paint(HWND window, RecordingPanelWindow& record) {
         RECT label_rect = to_rect(pills.grip);
         label_rect.left += kLabelIndent;
         DrawTextW(dc, label.c_str(), int(label.size()), &label_rect, kTextFormat);
-
-        if (old_font) SelectObject(dc, old_font);
-        if (frame_brush) DeleteObject(frame_brush);
     }
     if (buffer) EndBufferedPaint(buffer, TRUE);
     EndPaint(window, &ps);
@@ -167,10 +163,10 @@ void on_mouse_move(HWND window, RecordingPanelWindow& record) {
 void start_recording_now(HWND window, RecordingPanelWindow& record, const ScreenRect& even) {
     place_recording_panel(window, even);
     if (std::shared_ptr<LastClick> last_click = std::move(record.last_click)) {
-        HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, &handle_mouse_hook_event, GetModuleHandleW(nullptr), 0);
+        UniqueHook hook(SetWindowsHookExW(WH_MOUSE_LL, &handle_mouse_hook_event, GetModuleHandleW(nullptr), 0));
         if (hook) {
             set_click_target(std::move(last_click));
-            record.hook = hook;
+            record.hook = std::move(hook);
         }
         // Not installed: the last click is released here and this recording has no rings.
     }
@@ -265,38 +261,35 @@ void record_mouse_click(POINT point) {
 void place_recording_panel(HWND window, const ScreenRect& region) {
     const PanelLayout layout = layout_of(region);
     const PanelRect& f = layout.frame_rect;
-    HRGN shape = CreateRectRgn(f.left, f.top, f.right, f.bottom);
-    HRGN inner = shape ? CreateRectRgn(f.left + kPanelFrameThickness, f.top + kPanelFrameThickness,
-                                       f.right - kPanelFrameThickness, f.bottom - kPanelFrameThickness)
-                       : nullptr;
+    UniqueRegion shape(CreateRectRgn(f.left, f.top, f.right, f.bottom));
+    const UniqueRegion inner(shape ? CreateRectRgn(f.left + kPanelFrameThickness, f.top + kPanelFrameThickness,
+                                                   f.right - kPanelFrameThickness, f.bottom - kPanelFrameThickness)
+                                   : nullptr);
     // Without the hole the window would cover the recorded area: keep the old shape then.
-    if (shape && inner && CombineRgn(shape, shape, inner, RGN_DIFF) != ERROR) {
+    if (shape && inner && CombineRgn(shape.get(), shape.get(), inner.get(), RGN_DIFF) != ERROR) {
         const PanelPills pills = panel_pills(layout.bar_rect);
         for (const PanelRect& pill : {pills.main_button, pills.grip, pills.close_button}) {
-            HRGN part = build_window_region(pill.left, pill.top, pill.right, pill.bottom, kPanelPillDiameter);
-            if (!part) continue;  // a pill whose region cannot be made is left out
-            CombineRgn(shape, shape, part, RGN_OR);
-            DeleteObject(part);
+            const UniqueRegion part(
+                build_window_region(pill.left, pill.top, pill.right, pill.bottom, kPanelPillDiameter));
+            if (part) CombineRgn(shape.get(), shape.get(), part.get(), RGN_OR);  // else left out
         }
-        if (SetWindowRgn(window, shape, TRUE)) shape = nullptr;  // the system owns it now
+        if (SetWindowRgn(window, shape.get(), TRUE)) (void)shape.release();  // the system owns it now
     }
-    if (inner) DeleteObject(inner);
-    if (shape) DeleteObject(shape);
     const ScreenRect& w = layout.window_rect;
     SetWindowPos(window, HWND_TOPMOST, w.x, w.y, w.width, w.height, SWP_NOOWNERZORDER | SWP_NOACTIVATE);
     InvalidateRect(window, nullptr, FALSE);
 }
 
 void paint_panel_pill(HDC dc, const PanelRect& rect, COLORREF color, bool pressed) {
-    HRGN shape = build_window_region(rect.left, rect.top, rect.right, rect.bottom, kPanelPillDiameter);
+    UniqueRegion shape(build_window_region(rect.left, rect.top, rect.right, rect.bottom, kPanelPillDiameter));
     if (!shape) return;
     const uint32_t base = pill_base_color(color, pressed);
     const uint32_t top = pill_top_color(base), bottom = pill_bottom_color(base);
     const int32_t height = rect.bottom - rect.top;
 
     const int saved = SaveDC(dc);
-    to_device_units(dc, shape);
-    ExtSelectClipRgn(dc, shape, RGN_AND);  // copies the region
+    to_device_units(dc, shape.get());
+    ExtSelectClipRgn(dc, shape.get(), RGN_AND);  // copies the region
     HBRUSH row_brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
     for (int32_t row = 0; row < height; ++row) {
         SetDCBrushColor(dc, pill_row_color(top, bottom, row, height));
@@ -304,14 +297,11 @@ void paint_panel_pill(HDC dc, const PanelRect& rect, COLORREF color, bool presse
         FillRect(dc, &line, row_brush);
     }
     if (saved) RestoreDC(dc, saved);
-    DeleteObject(shape);
 
     // FrameRgn takes logical units: the region is made again rather than moved back.
-    shape = build_window_region(rect.left, rect.top, rect.right, rect.bottom, kPanelPillDiameter);
-    HBRUSH outline = CreateSolidBrush(kPanelOutlineColor);
-    if (shape && outline) FrameRgn(dc, shape, outline, 1, 1);
-    if (outline) DeleteObject(outline);
-    if (shape) DeleteObject(shape);
+    shape.reset(build_window_region(rect.left, rect.top, rect.right, rect.bottom, kPanelPillDiameter));
+    const UniqueBrush outline(CreateSolidBrush(kPanelOutlineColor));
+    if (shape && outline) FrameRgn(dc, shape.get(), outline.get(), 1, 1);
 }
 
 void paint_panel_icon(HDC dc, int32_t centre_x, int32_t centre_y, const IconAsset& icon) {
@@ -341,14 +331,14 @@ void paint_panel_grip(HDC dc, const PanelRect& grip) {
 
 RecordingPanelGuard::RecordingPanelGuard(RecordingPanelGuard&& other) noexcept
     : record_(std::move(other.record_)),
-      window_(std::exchange(other.window_, nullptr)),
+      window_(std::move(other.window_)),
       buffered_paint_(std::exchange(other.buffered_paint_, false)) {}
 
 RecordingPanelGuard& RecordingPanelGuard::operator=(RecordingPanelGuard&& other) noexcept {
     if (this != &other) {
         release();
         record_ = std::move(other.record_);
-        window_ = std::exchange(other.window_, nullptr);
+        window_ = std::move(other.window_);
         buffered_paint_ = std::exchange(other.buffered_paint_, false);
     }
     return *this;
@@ -359,8 +349,7 @@ void RecordingPanelGuard::remove_hook() {
 }
 
 void RecordingPanelGuard::release() {
-    if (window_ && IsWindow(window_)) DestroyWindow(window_);
-    window_ = nullptr;
+    window_.reset();
     if (std::exchange(buffered_paint_, false)) BufferedPaintUnInit();
     if (record_) remove_hook_of(*record_);  // a window that was never created left it here
     record_.reset();
@@ -371,14 +360,14 @@ std::expected<RecordingPanelGuard, std::string> open_recording_panel(std::unique
     RecordingPanelGuard guard;
     guard.record_ = std::move(record);
     if (!register_panel_class()) return std::unexpected(kOpenError);
-    guard.window_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kRecordingPanelClass,
-                                    kRecordingPanelTitle, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                    GetModuleHandleW(nullptr), guard.record_.get());
+    guard.window_.reset(CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kRecordingPanelClass,
+                                        kRecordingPanelTitle, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                        GetModuleHandleW(nullptr), guard.record_.get()));
     if (!guard.window_) return std::unexpected(kOpenError);
     guard.buffered_paint_ = SUCCEEDED(BufferedPaintInit());
-    SetWindowDisplayAffinity(guard.window_, WDA_EXCLUDEFROMCAPTURE);  // the video never shows the panel
-    place_recording_panel(guard.window_, region);
-    ShowWindow(guard.window_, SW_SHOWNOACTIVATE);
+    SetWindowDisplayAffinity(guard.window(), WDA_EXCLUDEFROMCAPTURE);  // the video never shows the panel
+    place_recording_panel(guard.window(), region);
+    ShowWindow(guard.window(), SW_SHOWNOACTIVATE);
     return guard;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/channel.h"
+#include "base/unique_handles_win.h"
 #include "icons/icon_set.h"
 #include "record_overlay/recording_panel.h"
 #include "record_overlay/recording_shared.h"
@@ -33,7 +34,7 @@ struct RecordingPanelWindow {
     std::shared_ptr<RecordingStatus> status;
     std::shared_ptr<LastClick> last_click;  // until it is handed to the hook; none without rings
     COLORREF ring_color = 0;
-    HHOOK hook = nullptr;
+    UniqueHook hook;
     uint64_t shown_seconds = 0;  // what the elapsed label last showed
     PanelPointer pointer;        // the drag and the pill held down
 };
@@ -49,7 +50,7 @@ public:
     RecordingPanelGuard& operator=(const RecordingPanelGuard&) = delete;
     ~RecordingPanelGuard() { release(); }
 
-    HWND window() const { return window_; }
+    HWND window() const { return window_.get(); }
     // Takes the mouse hook down, so that nothing can stall the desktop's mouse while the
     // main thread waits for the worker.
     void remove_hook();
@@ -60,7 +61,7 @@ public:
 
 private:
     std::unique_ptr<RecordingPanelWindow> record_;
-    HWND window_ = nullptr;
+    UniqueWindow window_;
     bool buffered_paint_ = false;
 };
 
