@@ -10,6 +10,11 @@ if(ZELMOT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ZELMOT_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
   # Only system DLLs at run time.
