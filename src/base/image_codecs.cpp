@@ -85,11 +85,58 @@ std::optional<std::pair<uint64_t, uint64_t>> claimed_size(std::span<const uint8_
     return std::nullopt;
 }
 
+// The JPEG decoder takes the code counts of a Huffman table on trust: a table of more than
+// 256 codes writes past its arrays. Every table it could read is checked first, the way it
+// reads them: the segments before the first scan by their lengths (bytes between them
+// skipped as padding, as it does), and after it every DHT
+// marker (entropy-coded data cannot hold one, a 0xFF there is always followed by 0x00).
+bool jpeg_huffman_tables_fit(std::span<const uint8_t> bytes) {
+    auto at = [&](size_t i) -> uint32_t { return i < bytes.size() ? bytes[i] : 0; };  // the decoder reads 0 past the end
+    auto table_segment_fits = [&](size_t length_at) {
+        int64_t left = int64_t((at(length_at) << 8) | at(length_at + 1)) - 2;
+        size_t p = length_at + 2;
+        while (left > 0 && p < bytes.size()) {
+            const uint32_t q = at(p);
+            if ((q >> 4) > 1 || (q & 15) > 3) return true;  // refused by the decoder itself
+            uint32_t codes = 0;
+            for (size_t i = 0; i < 16; ++i) codes += at(p + 1 + i);
+            if (codes > 256) return false;
+            p += 17 + codes;
+            left -= 17 + int64_t(codes);
+        }
+        return true;
+    };
+    size_t i = 2;  // after the start-of-image marker
+    while (i + 1 < bytes.size()) {
+        if (bytes[i] != 0xFF) {  // padding, which the decoder skips too
+            ++i;
+            continue;
+        }
+        while (i < bytes.size() && bytes[i] == 0xFF) ++i;
+        if (i >= bytes.size()) return true;
+        const uint8_t marker = bytes[i++];
+        if (marker == 0xD9) return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+        if (marker == 0xC4 && !table_segment_fits(i)) return false;
+        if (marker == 0xDA) break;
+        i += (at(i) << 8) | at(i + 1);
+    }
+    for (; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != 0xFF) continue;
+        if (bytes[i + 1] == 0xD9) return true;
+        if (bytes[i + 1] == 0xC4 && !table_segment_fits(i + 2)) return false;
+    }
+    return true;
+}
+
 // PNG, JPEG and BMP through stb, with the size checked from the header first.
 std::expected<RgbaBitmap, std::string> decode_with_stb(std::span<const uint8_t> bytes, const DecodeLimits& limits) {
     if (bytes.size() > size_t(INT32_MAX)) return std::unexpected("файл изображения слишком большой");
     if (auto claimed = claimed_size(bytes)) {
         if (auto ok = check_size(claimed->first, claimed->second, limits); !ok) return std::unexpected(ok.error());
+    }
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && !jpeg_huffman_tables_fit(bytes)) {
+        return std::unexpected(damaged("таблица Хаффмана длиннее 256 кодов"));
     }
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) {
