@@ -6,6 +6,8 @@
 
 namespace zelmot {
 
+std::string format_color_text(Rgb c) { return fmt::format("#{:02X}{:02X}{:02X}", c.r, c.g, c.b); }
+
 std::optional<Rgb> parse_color_text(std::string_view text) {
     if (text.size() == 3) {
         auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };

@@ -2,10 +2,9 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include <imgui_internal.h>
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
+#include "base/color_text.h"
 #include "chrome/look_constants.h"
 #include "chrome/look_kit.h"
 
@@ -34,6 +33,7 @@ constexpr float kPillHeight = 36, kPillRadius = 9;
 constexpr float kSwatchRadius = 6;
 constexpr float kSwatchButtonWidth = 34, kSwatchButtonHeight = 32;
 constexpr float kLogoSide = 30;
+constexpr float kPopupGap = 4;
 
 // Narrows the current window's content region to end at `right` (and `bottom`) for nested
 // layout, restoring it when done.
@@ -206,7 +206,7 @@ Response show_pill_button(std::string_view text, bool primary, float width) {
 
 // [SECTION] Colour swatches
 
-std::string format_color_hex(Rgba8 c) { return fmt::format("#{:02X}{:02X}{:02X}", c.r, c.g, c.b); }
+std::string format_color_hex(Rgba8 c) { return format_color_text({c.r, c.g, c.b}); }
 
 Response show_color_swatch(Rgba8 colour, float width, float height) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -236,11 +236,41 @@ ColorDialog& color_dialog() {
     return dialog;
 }
 
-struct SwatchPopup {
-    bool open_at_press = false;  // a click on the swatch of an open popup closes it
+struct AttachedPopup {
+    bool open_at_press = false;  // a click on the widget of an open popup closes it
 };
 
 }  // namespace
+
+bool begin_attached_popup(const Response& widget, ImGuiID popup_id) {
+    if (widget.id == 0) return false;
+    ImGuiContext& g = *GImGui;
+    const std::string state_key = pair_id("attached-popup", std::to_string(popup_id));
+    GuiMemory& store = gui_memory();
+    AttachedPopup* state = store.get<AttachedPopup>(state_key);
+    if (!state) state = &store.put(state_key, AttachedPopup{});
+    // The press outside an open popup closes it before the release reopens it: remember how
+    // it was when the widget was pressed.
+    if (g.ActiveId == widget.id && g.ActiveIdPreviousFrame != widget.id) state->open_at_press = ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None);
+    if (widget.clicked && !state->open_at_press) ImGui::OpenPopupEx(popup_id, ImGuiPopupFlags_None);
+    // Below the widget, or above it when the window has no room below, and inside the window.
+    // An auto-sized popup is measured in a hidden frame first: its size follows from that.
+    char name[20];
+    ImFormatString(name, IM_ARRAYSIZE(name), "##Popup_%08x", popup_id);
+    ImGuiWindow* shown = ImGui::FindWindowByName(name);
+    const ImVec2 size = shown && ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None) ? ImGui::CalcWindowNextAutoFitSize(shown) : ImVec2(0, 0);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float below = widget.max.y + kPopupGap, above = widget.min.y - kPopupGap - size.y;
+    float y = below + size.y <= display.y || above < 0 ? below : above;
+    y = std::max(0.0f, std::min(y, display.y - size.y));
+    const float x = std::max(0.0f, std::min(widget.min.x, display.x - size.x));
+    ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
+    if (!ImGui::BeginPopupEx(popup_id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings)) {
+        return false;
+    }
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+    return true;
+}
 
 void set_color_dialog(ColorDialog dialog) { color_dialog() = std::move(dialog); }
 
@@ -256,19 +286,9 @@ bool show_color_swatch_button(Rgba8& colour) {
         ImGui::EndTooltip();
     }
     const ImGuiID popup_id = salted_id(r.id, "palette");
-    const std::string state_key = pair_id("swatch-popup", std::to_string(popup_id));
-    GuiMemory& store = gui_memory();
-    SwatchPopup* state = store.get<SwatchPopup>(state_key);
-    if (!state) state = &store.put(state_key, SwatchPopup{});
-    const bool open = ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None);
-    if (ImGui::IsItemActivated()) state->open_at_press = open;
-    if (r.clicked) {
-        store.put(color_dialog_hex_key(popup_id), hex);
-        if (!state->open_at_press) ImGui::OpenPopupEx(popup_id, ImGuiPopupFlags_None);
-    }
+    if (r.clicked) gui_memory().put(color_dialog_hex_key(popup_id), hex);
     bool changed = false;
-    ImGui::SetNextWindowPos(ImVec2(r.min.x, r.max.y + 4), ImGuiCond_Appearing);
-    if (ImGui::BeginPopupEx(popup_id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings)) {
+    if (begin_attached_popup(r, popup_id)) {
         if (color_dialog()) color_dialog()(popup_id, colour, changed);
         ImGui::EndPopup();
     }

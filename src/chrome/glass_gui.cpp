@@ -270,7 +270,7 @@ Response IconTextButton::add() const {
 
     ImRect shown = bb;
     if (r.hovered || r.held) shown.Expand(look::kHoverExpansion);
-    const ImGuiCol col = r.held ? ImGuiCol_ButtonActive : r.hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button;
+    const ImGuiCol col = r.held || selected ? ImGuiCol_ButtonActive : r.hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button;
     window->DrawList->AddRectFilled(shown.Min, shown.Max, ImGui::GetColorU32(col), style.FrameRounding);
     const float cy = (bb.Min.y + bb.Max.y) * 0.5f;
     const ImVec2 icon_min(bb.Min.x + style.FramePadding.x, cy - image.size.y * 0.5f);

@@ -123,10 +123,18 @@ struct IconTextButton {
     IconImage image;
     std::string text;
     ImVec2 min_size{0, 32};
+    bool selected = false;  // drawn in the toolkit's selected-item colour
 
     Response add() const;
 };
 IconTextButton show_icon_text_button(const IconAsset& icon, std::string_view text);
+
+// [SECTION] Popups
+
+// A menu-style popup attached to the widget just shown, below it: a click on the widget opens
+// or closes it, a click outside it or Escape closes it, clicks inside it do not. True while it
+// is open: the caller draws the content and ends it with ImGui::EndPopup().
+bool begin_attached_popup(const Response& widget, ImGuiID popup_id);
 
 // [SECTION] Cards, footer, pills, swatches, logo
 
