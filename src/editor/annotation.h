@@ -42,13 +42,14 @@ enum class Tool : uint8_t {
 };
 inline constexpr size_t kToolCount = 24;
 
-// One row per tool, in value order: the palette label, the id kept in the settings and, for
-// the arrow tools, the style's name.
+// One row per tool, in value order: the palette label, the id kept in the settings, for the
+// arrow tools the style's name, and the palette's icon (an id of the icon set).
 struct ToolInfo {
     Tool tool;
     std::string_view label;
     std::string_view settings_id;
     std::string_view arrow_style;  // empty for tools that are not arrows
+    std::string_view icon;
 };
 extern const std::array<ToolInfo, kToolCount> kTools;
 

@@ -1,28 +1,16 @@
 #include "main/editor_document_ops.h"
 
-#include <algorithm>
-
 #include "editor/annotation.h"
 #include "editor/editor_document.h"
-#include "base/color_text.h"
 
 namespace zelmot {
 
 namespace {
-constexpr uint32_t kMinLineWidth = 1;
-constexpr uint32_t kMaxLineWidth = 28;
-
 std::expected<DocumentPtr, std::string> shared(std::expected<EditorDocument, std::string> made) {
     if (!made) return std::unexpected(made.error());
     return std::make_shared<EditorDocument>(std::move(*made));
 }
 }  // namespace
-
-void apply_settings_to_document(EditorDocument& document, const Settings& settings) {
-    document.line_width = std::clamp(settings.line_width, kMinLineWidth, kMaxLineWidth);
-    if (auto color = parse_color_text(settings.color)) document.color = Rgba8{color->r, color->g, color->b, 255};
-    document.tool = tool_from_settings(settings.last_tool, settings.arrow_style);
-}
 
 std::expected<DocumentPtr, std::string> EditorDocumentOps::from_capture(RgbaBitmap image, ScreenRect selection,
                                                                         ScreenRect area) {

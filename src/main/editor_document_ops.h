@@ -1,13 +1,10 @@
 // The editor's documents as the application builds, configures and pins them.
 #pragma once
 
+#include "editor/tool_settings.h"
 #include "main/app_services.h"
 
 namespace zelmot {
-
-// The editor-owned settings into a new document: line width (0 reads as 1, above 28 as 28),
-// colour when its text parses, and the tool of the last tool and arrow style.
-void apply_settings_to_document(EditorDocument& document, const Settings& settings);
 
 class EditorDocumentOps final : public DocumentOps {
 public:

@@ -10,6 +10,7 @@
 
 #include "capture/capture_outcome.h"
 #include "color_picker/color_picker.h"
+#include "editor/tool_settings.h"
 #include "ocr/ocr_outcome.h"
 #include "base/channel.h"
 #include "base/owned_window.h"
@@ -30,15 +31,6 @@ struct SaveFailed {
     std::string text;
 };
 using SaveOutcome = std::variant<SaveSaved, SaveCancelled, SaveFailed>;
-
-// The editor's tool settings waiting to be written into Settings.
-struct EditorSettingsUpdate {
-    std::string tool_id;
-    std::string arrow_style;  // empty for tools other than arrows
-    std::string color;        // "#RRGGBB"
-    uint32_t line_width = 3;
-    bool operator==(const EditorSettingsUpdate&) const = default;
-};
 
 // One panel of the editor window's shape in physical pixels.
 struct RoundedRect {
