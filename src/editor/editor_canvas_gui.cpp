@@ -10,6 +10,7 @@
 #include "host/gui_store.h"
 #include "chrome/look_kit.h"
 #include "editor/annotation_render.h"
+#include "editor/tool_options_gui.h"
 #include "host/gui_memory.h"
 
 namespace zelmot {
@@ -33,8 +34,6 @@ constexpr float kMoveLabelSize = 14;
 constexpr int kFrameHandleRadius = 2, kMoveHandleRadius = 5;
 constexpr float kOutlineWidth = 1.5f;
 constexpr float kCornerRounding = 1;
-constexpr float kInlineTextWidth = 230;
-constexpr float kNumberButtonWidth = 120;
 
 // The textures of the open document's image and shape preview, made again when their
 // generation changes (generations are unique in the process, so a new document is noticed).
@@ -220,53 +219,9 @@ void show_number_window(EditorDocument& doc, const CanvasGeometry& geo) {
     apply_number_editor(doc, applied, !open);
 }
 
-int resize_text_buffer(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(size_t(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
 }  // namespace
 
 void forget_canvas_textures() { gui_memory().erase(kCanvasTexturesId); }
-
-InlineTextResult show_inline_text_editor(std::string& text, float font_size, bool focus_request) {
-    const ImGuiIO& io = ImGui::GetIO();
-    InlineTextResult r;
-    r.cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    const bool ctrl_enter = io.KeyCtrl && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
-    ImFont* font = ImGui::GetFont();
-    ImGui::SetWindowFontScale(font_size / std::max(font->FontSize, 1.0f));
-    if (focus_request) ImGui::SetKeyboardFocusHere();
-    const ImVec2 size(kInlineTextWidth, ImGui::GetTextLineHeight() * 2 + ImGui::GetStyle().FramePadding.y * 2);
-    if (text.capacity() < 16) text.reserve(16);
-    const ImGuiID id = ImGui::GetID("##text");
-    ImGui::InputTextEx("##text", "Текст · Ctrl+Enter", text.data(), int(text.capacity()) + 1, size,
-                       ImGuiInputTextFlags(ImGuiInputTextFlags_Multiline) | ImGuiInputTextFlags_CallbackResize, resize_text_buffer, &text);
-    // Focus lost: the field held the keyboard last frame and does not now (a click elsewhere).
-    const bool active = ImGui::GetActiveID() == id;
-    bool& was_active = *ImGui::GetStateStorage()->GetBoolRef(salted_id(id, "active"), false);
-    const bool lost = was_active && !active;
-    was_active = active;
-    r.applied = ctrl_enter || (!focus_request && lost);
-    ImGui::SetWindowFontScale(1);
-    return r;
-}
-
-bool show_number_editor(int32_t& number) {
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Номер");
-    ImGui::SameLine();
-    int value = number;
-    ImGui::SetNextItemWidth(90);
-    ImGui::DragInt("##number", &value, 1.0f, kBadgeNumberMin, kBadgeNumberMax, "%d", ImGuiSliderFlags_AlwaysClamp);
-    number = std::clamp(value, kBadgeNumberMin, kBadgeNumberMax);
-    return show_pill_button("Применить", true, kNumberButtonWidth).clicked;
-}
 
 CanvasResult run_editor_canvas(EditorDocument& doc, ImVec2 available_min, ImVec2 available_max) {
     const ImGuiIO& io = ImGui::GetIO();

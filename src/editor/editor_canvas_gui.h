@@ -23,13 +23,4 @@ CanvasResult run_editor_canvas(EditorDocument& document, ImVec2 available_min, I
 // Releases the textures of the last shown document, for a host whose editor closed.
 void forget_canvas_textures();
 
-// The inline text editor's field inside the current window.
-struct InlineTextResult {
-    bool applied = false;    // Ctrl+Enter, or the field lost the keyboard focus
-    bool cancelled = false;  // Escape
-};
-InlineTextResult show_inline_text_editor(std::string& text, float font_size, bool focus_request);
-// The badge number window's body: true when "Применить" was clicked.
-bool show_number_editor(int32_t& number);
-
 }  // namespace zelmot
