@@ -24,8 +24,21 @@ check "image.png is the 256 x 256 RGBA icon" \
   '[ "$(identify -format "%w %h %[channels]" "$out/image.png" 2>/dev/null)" = "256 256 srgba" ]'
 check "result.txt has no line end" '[ -s "$out/result.txt" ] && [ "$(tail -c 1 "$out/result.txt" | od -An -c | tr -d " ")" != "\n" ]'
 verdict=$(cat "$out/result.txt" 2>/dev/null)
-# Wine's own Media Foundation has no MP4 sink: the video check fails with the system's text.
 check "the verdict is the first failure, exit code 1" '[ "$rc" -eq 1 ] && [ "$verdict" != "OK" ] && [ -n "$verdict" ]'
+# The bed's stand-in encoder writes the test video: half a second of frames 1/30 s apart.
+check "video.mp4 is 320 x 240 h264 with 15 frames" \
+  '[ "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height,nb_frames -of csv=p=0 "$out/video.mp4" 2>/dev/null)" = "h264,320,240,15" ]'
+times=$(for i in $(seq 0 14); do echo $(( i * 10000000 / 30 )); done | tr '\n' ' ')
+check "its frames are at i / 30 s" \
+  '[ "$(ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 "$out/video.mp4" 2>/dev/null | tr "\n" " ")" = "$times" ]'
+
+# Wine's own Media Foundation has no MP4 sink: without the stand-in the video check fails
+# with the system's text and leaves no video.
+out="$work/without-encoder"
+WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};mfreadwrite=b" "$wine_run" "$exe" --smoke-test "$(win "$out")" >/dev/null 2>&1
+rc=$?
+check "without the stand-in the video check is the failure, exit code 1" \
+  '[ "$rc" -eq 1 ] && grep -q "(0x80070057)" "$out/result.txt"'
 check "no video.mp4 from a writer that could not start" '[ ! -e "$out/video.mp4" ]'
 
 # Single instance: a second start ends at once with 0 while the first runs.
