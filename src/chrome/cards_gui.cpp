@@ -34,6 +34,7 @@ constexpr float kSwatchRadius = 6;
 constexpr float kSwatchButtonWidth = 34, kSwatchButtonHeight = 32;
 constexpr float kLogoSide = 30;
 constexpr float kPopupGap = 4;
+const ImVec2 kPopupPadding(8, 8);
 
 // Narrows the current window's content region to end at `right` (and `bottom`) for nested
 // layout, restoring it when done.
@@ -265,9 +266,12 @@ bool begin_attached_popup(const Response& widget, ImGuiID popup_id) {
     y = std::max(0.0f, std::min(y, display.y - size.y));
     const float x = std::max(0.0f, std::min(widget.min.x, display.x - size.x));
     ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
-    if (!ImGui::BeginPopupEx(popup_id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings)) {
-        return false;
-    }
+    // Its own margins, whatever the area it is attached in uses.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kPopupPadding);
+    const bool open =
+        ImGui::BeginPopupEx(popup_id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
+    if (!open) return false;
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
     return true;
 }

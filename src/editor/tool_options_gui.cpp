@@ -81,7 +81,8 @@ InlineTextResult show_inline_text_editor(std::string& text, float font_size, boo
     r.field.max = ImGui::GetItemRectMax();
     r.field.hovered = ImGui::IsItemHovered();
     r.field.focused = active;
-    r.applied = ctrl_enter || (!focus_request && lost);
+    // Escape also ends the field's focus: that is a cancel, not an apply.
+    r.applied = !r.cancelled && (ctrl_enter || (!focus_request && lost));
     ImGui::SetWindowFontScale(1);
     return r;
 }

@@ -12,8 +12,10 @@
 #include "editor/editor_document.h"
 #include "editor/tool_palette_gui.h"
 #include "forms/color_dialog_gui.h"
+#include "forms/form_probes.h"
 #include "headless_gui.h"
 #include "host/gui_memory.h"
+#include "scene.h"
 #include "test_support.h"
 
 namespace zelmot {
@@ -270,10 +272,13 @@ TEST_F(EditorPanels, ColourFromTheSwatchRecoloursTheSelectionOnlyWithTheSelectTo
         *gui_memory().get<std::string>(color_dialog_hex_key(g.OpenPopupStack.back().PopupId)) = hex;
         frame();
         frame();
-        // "Выбрать", right of "Отмена" in the dialog's last row.
+        // "Выбрать": the dialog's primary pill.
         ImGuiWindow* p = popup();
         ASSERT_NE(p, nullptr);
-        click(ImVec2(p->Pos.x + p->Size.x - 70, p->Pos.y + p->Size.y - 26));
+        const ImU32 primary = test::fill_of(textures, true, [] { show_pill_button("x", true, 110); });
+        const std::vector<ImRect> pills = test::filled_shapes(p->DrawList, primary);
+        ASSERT_EQ(pills.size(), 1u);
+        click(pills[0].GetCenter());
     };
     choose("#00FF00");
     EXPECT_EQ(doc().color, (Rgba8{0, 255, 0, 255}));
@@ -378,6 +383,7 @@ TEST_F(EditorPanels, PicturesOfTheLooks) {
     };
     for (bool dark : {false, true}) {
         window.set_dark(dark);
+        clear_annotations(doc());
         for (const Shot& s : shots) {
             doc().tool = s.tool;
             frame();
@@ -388,6 +394,22 @@ TEST_F(EditorPanels, PicturesOfTheLooks) {
             EXPECT_TRUE(test::write_png_file((*dir / name).string(), window.render()));
             if (s.chevron >= 0) click({20, 580});
         }
+        // The inline text editor over a text being written, then the badge number window.
+        doc().font = test::test_font();
+        doc().tool = Tool::Text;
+        doc().text_buffer = "Проверить\nэтот блок";
+        doc().text_edit = {true, {60, 50}, true, std::nullopt};
+        for (int i = 0; i < 4; ++i) frame({1100, 550});
+        EXPECT_TRUE(test::write_png_file((*dir / fmt::format("editor-inline-text-{}.png", dark ? "dark" : "light")).string(), window.render()));
+        doc().text_edit = {};
+        doc().tool = Tool::Numbering;
+        doc().stroke = {{300, 150}};
+        commit_stroke(doc());
+        doc().number_edit = {true, doc().annotations.size() - 1, 12};
+        for (int i = 0; i < 4; ++i) frame({1100, 550});
+        EXPECT_TRUE(test::write_png_file((*dir / fmt::format("editor-badge-window-{}.png", dark ? "dark" : "light")).string(), window.render()));
+        doc().number_edit = {};
+        frame();
     }
 }
 
