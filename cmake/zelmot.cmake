@@ -4,6 +4,9 @@
 add_compile_options(-ffp-contract=off -finput-charset=UTF-8 -fexec-charset=UTF-8)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>)
 add_compile_definitions(FMT_HEADER_ONLY)
+if(ZELMOT_TEST_SWITCHES)
+  add_compile_definitions(ZELMOT_TEST_SWITCHES)
+endif()
 
 if(ZELMOT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -21,7 +21,9 @@ namespace {
 constexpr wchar_t kUserAgent[] = L"Zelmot Update";
 constexpr int kTimeoutMs = 4000;  // name resolution, connection, sending, receiving each
 constexpr size_t kReadChunk = 8192;
+#ifdef ZELMOT_TEST_SWITCHES
 constexpr char kTestPortVariable[] = "ZELMOT_UPDATE_TEST_PORT";
+#endif
 
 struct CloseWinHttp {
     bool operator()(HINTERNET handle) const noexcept { return WinHttpCloseHandle(handle) != 0; }
@@ -38,8 +40,9 @@ std::expected<HINTERNET, std::string> check_winhttp_handle(HINTERNET handle) {
 }  // namespace
 
 HttpsEndpoint update_site() {
+#ifdef ZELMOT_TEST_SWITCHES
     // A test bed keeps the program under test off the network by naming a port on this
-    // machine; nothing but the loopback host can be chosen this way.
+    // machine; nothing but the loopback host can be chosen this way. Test builds only.
     if (const auto port_text = env_path(kTestPortVariable)) {
         const std::wstring& text = port_text->native();
         uint32_t port = 0;
@@ -50,6 +53,7 @@ HttpsEndpoint update_site() {
         }
         if (digits && port >= 1 && port <= 65535) return HttpsEndpoint{"localhost", uint16_t(port)};
     }
+#endif
     return HttpsEndpoint{std::string(kUpdateSiteHost), kUpdateSitePort};
 }
 
