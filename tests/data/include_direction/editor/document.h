@@ -1,0 +1,1 @@
+#include "capture/grab_win.h"
