@@ -74,7 +74,7 @@ protected:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         const ImVec2 offset = editor_toolbar_offset();
         ImGui::SetNextWindowPos(ImVec2(600 + offset.x, 360 + offset.y), ImGuiCond_Always, ImVec2(0.5f, 0));
-        if (ImGui::Begin("editor-tools", nullptr, kAreaFlags)) tools = show_editor_tools_panel(ImVec2(0, 0), ImVec2(1200, 600), shared);
+        if (ImGui::Begin("editor-tools", nullptr, kAreaFlags)) tools = show_editor_tools_panel(ImVec2(0, 0), ImVec2(content_width, 600), shared);
         ImGui::End();
         ImGui::SetNextWindowPos(ImVec2(928, 40));
         if (ImGui::Begin("editor-window-actions", nullptr, kAreaFlags)) show_window_actions(shared, actions, shapes);
@@ -152,6 +152,7 @@ protected:
     std::vector<ShapeRect> shapes;
     ToolsPanelResult tools;
     bool with_canvas = false;
+    float content_width = 1200;
 };
 
 TEST_F(EditorPanels, AVariantChosenFromItsMenuStaysOnTheGroupButton) {
@@ -322,6 +323,25 @@ TEST_F(EditorPanels, TheHandleMovesThePanelByTheDragAndADoubleClickPutsItBack) {
     frame(now);
     EXPECT_EQ(editor_toolbar_offset().x, 0) << "a double click forgets the offset";
     EXPECT_EQ(tools.min.x, panel.x);
+}
+
+TEST_F(EditorPanels, ANarrowWindowWrapsThePaletteOntoMoreLines) {
+    frame();
+    frame();
+    const float one_line = tools.max.y - tools.min.y;
+    const float line = 38 + ImGui::GetStyle().ItemSpacing.y;
+    struct Case {
+        float window;
+        float max_width;
+        int lines;
+    } cases[] = {{1200, 1168, 1}, {500, 468, 2}, {200, 240, 5}};
+    for (const Case& c : cases) {
+        content_width = c.window;
+        frame();
+        frame();
+        EXPECT_LE(tools.max.x - tools.min.x, c.max_width) << c.window;
+        EXPECT_EQ(tools.max.y - tools.min.y, one_line + float(c.lines - 1) * line) << c.window;
+    }
 }
 
 TEST_F(EditorPanels, ActionButtonsCallTheHostAndJoinTheShape) {
