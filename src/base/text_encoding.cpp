@@ -1,6 +1,7 @@
 #include "base/text_encoding.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace zelmot {
 
@@ -170,6 +171,44 @@ std::filesystem::path path_from_utf8(std::string_view text) {
 #else
     return std::filesystem::path(std::string(text));
 #endif
+}
+
+namespace {
+
+bool is_unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The code point that starts at `at` (the text is valid UTF-8) and its length.
+std::pair<char32_t, size_t> decode_at(std::string_view s, size_t at) {
+    const unsigned char b = s[at];
+    if (b < 0x80) return {b, 1};
+    const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    if (at + len > s.size()) return {0xFFFD, 1};
+    char32_t c = b & (0x7F >> len);
+    for (size_t i = 1; i < len; ++i) c = c << 6 | (static_cast<unsigned char>(s[at + i]) & 0x3F);
+    return {c, len};
+}
+
+}  // namespace
+
+std::string_view trim_unicode_space(std::string_view text) {
+    while (!text.empty()) {
+        const auto [c, len] = decode_at(text, 0);
+        if (!is_unicode_space(c)) break;
+        text.remove_prefix(len);
+    }
+    while (!text.empty()) {
+        size_t start = text.size() - 1;
+        while (start > 0 && is_continuation(text[start])) --start;
+        const auto [c, len] = decode_at(text, start);
+        if (start + len != text.size() || !is_unicode_space(c)) break;
+        text.remove_suffix(len);
+    }
+    return text;
 }
 
 }  // namespace zelmot

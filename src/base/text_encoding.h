@@ -23,4 +23,7 @@ std::expected<std::string, std::string> path_to_utf8(const std::filesystem::path
 std::string path_to_display(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view text);
 
+// Unicode white space removed at both ends of UTF-8 text.
+std::string_view trim_unicode_space(std::string_view text);
+
 }  // namespace zelmot

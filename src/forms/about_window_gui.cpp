@@ -34,21 +34,6 @@ void logo_row() {
     ImGui::Dummy(ImVec2(x - origin.x + size.x, std::max(kLogoSide, size.y)));
 }
 
-// A disabled pill is veiled in the window's colour, so it reads as off, primary or not.
-constexpr Color32 kVeilDark = Color32{27, 32, 40, 150}, kVeilLight = Color32{240, 243, 246, 150};
-constexpr float kPillRadius = 9;
-
-bool update_button(const char* text, bool primary, float width, bool enabled) {
-    ImGui::BeginDisabled(!enabled);
-    const Response r = show_pill_button(text, primary, width);
-    ImGui::EndDisabled();
-    if (!enabled) {
-        const Color32 veil = window_look().dark ? kVeilDark : kVeilLight;
-        ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, IM_COL32(veil.r, veil.g, veil.b, veil.a), kPillRadius);
-    }
-    return r.clicked && enabled;
-}
-
 }  // namespace
 
 void show_about_body(const AboutView& view, AboutClicks& clicks) {
@@ -64,10 +49,10 @@ void show_about_body(const AboutView& view, AboutClicks& clicks) {
         show_link(kMakerContactAddress, fmt::format("mailto:{}", kMakerContactAddress));
     });
     ImGui::TextUnformatted(view.update_status.c_str());
-    if (view.install_possible && update_button("Установить обновление", true, kInstallWidth, !view.update_task_running)) {
+    if (view.install_possible && show_form_pill("Установить обновление", true, kInstallWidth, !view.update_task_running)) {
         clicks.install_update = true;
     }
-    if (update_button("Проверить обновления", false, kCheckWidth, !view.update_task_running)) clicks.check_for_updates = true;
+    if (show_form_pill("Проверить обновления", false, kCheckWidth, !view.update_task_running)) clicks.check_for_updates = true;
 }
 
 AboutClicks show_about_window(const AboutView& view, bool close_requested) {

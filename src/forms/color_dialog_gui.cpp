@@ -69,19 +69,6 @@ std::optional<Rgba8> swatch_row(const Rgba8* colours, size_t count, ImVec2 size)
     return clicked;
 }
 
-int resize_text(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(size_t(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
-bool input_text(const char* label, std::string& text) {
-    return ImGui::InputText(label, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, resize_text, &text);
-}
-
 }  // namespace
 
 std::vector<Rgba8> remember_recent_color(std::vector<Rgba8> recent, Rgba8 chosen) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "chrome/look_kit.h"
+#include "forms/form_style_gui.h"
 
 namespace zelmot {
 
@@ -12,6 +13,19 @@ namespace {
 
 constexpr ImGuiWindowFlags kFormFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoBackground;
+
+// The veil of a disabled pill, in the window's colour.
+constexpr Color32 kVeilDark = Color32{27, 32, 40, 150}, kVeilLight = Color32{240, 243, 246, 150};
+constexpr float kPillRadius = 9;
+
+int resize_string(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(size_t(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -60,6 +74,49 @@ void row_label(const char* text, float height) {
     ImGui::TextUnformatted(text);
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, row.y));
+}
+
+bool show_form_pill(const char* text, bool primary, float width, bool enabled) {
+    ImGui::BeginDisabled(!enabled);
+    const Response r = show_pill_button(text, primary, width);
+    ImGui::EndDisabled();
+    if (!enabled) {
+        const Color32 veil = window_look().dark ? kVeilDark : kVeilLight;
+        ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, IM_COL32(veil.r, veil.g, veil.b, veil.a), kPillRadius);
+    }
+    return r.clicked && enabled;
+}
+
+bool choice_box(const char* id, std::string& value, std::string_view shown, std::span<const ChoiceName> choices,
+                float width) {
+    ImGui::SetNextItemWidth(width);
+    const std::string preview(shown);
+    // The arrow in the field's colours rather than the toolkit's button blue.
+    const FieldPalette& palette = window_look().dark ? kFieldsDark : kFieldsLight;
+    ImGui::PushStyleColor(ImGuiCol_Button, to_straight_u32(palette.active));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, to_straight_u32(palette.active));
+    const bool open = ImGui::BeginCombo(id, preview.c_str());
+    ImGui::PopStyleColor(2);
+    if (!open) return false;
+    bool chosen = false;
+    for (const ChoiceName& choice : choices) {
+        const std::string label(choice.shown);
+        if (ImGui::Selectable(label.c_str(), value == choice.value)) {
+            value = std::string(choice.value);
+            chosen = true;
+        }
+    }
+    ImGui::EndCombo();
+    return chosen;
+}
+
+bool input_text(const char* id, std::string& text) {
+    return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+}
+
+bool input_text_multiline(const char* id, std::string& text, ImVec2 size) {
+    return ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, size, ImGuiInputTextFlags_CallbackResize,
+                                     resize_string, &text);
 }
 
 }  // namespace zelmot

@@ -5,8 +5,11 @@
 #include <imgui.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "forms/form_choices.h"
 
 #include "updates/update_site.h"
 
@@ -28,6 +31,19 @@ void align_row_right(float width);
 
 // A label centred vertically on a row of `height`, with the next item beside it on the row.
 void row_label(const char* text, float height);
+
+// A pill button that can be disabled, veiled then so that it reads as off, primary or
+// not; true when clicked while enabled.
+bool show_form_pill(const char* text, bool primary, float width, bool enabled);
+
+// A combo box `width` wide over `choices`, closed showing `shown`, storing the chosen value
+// into `value`; true in the frame a row was chosen.
+bool choice_box(const char* id, std::string& value, std::string_view shown, std::span<const ChoiceName> choices,
+                float width);
+
+// Text boxes bound to `text`, growing it as the user types.
+bool input_text(const char* id, std::string& text);
+bool input_text_multiline(const char* id, std::string& text, ImVec2 size);
 
 // The maker's site and contact address, shown in the about and preferences windows.
 inline constexpr std::string_view kMakerName = "Bramlex";

@@ -38,11 +38,6 @@ constexpr std::array<ChoiceName, 4> kHotkeyChoices = {{
     {"ctrl+shift+s", "Ctrl+Shift+S"},
     {"printscreen", "PrintScreen"},
 }};
-constexpr std::array<ChoiceName, 3> kOcrLanguageChoices = {{
-    {"", "Язык Windows"},
-    {"ru-RU", "Русский"},
-    {"en-US", "Английский"},
-}};
 
 struct Theme {
     std::string_view value, shown;
@@ -56,24 +51,6 @@ struct Toggle {
 
 void toggles(Settings& working, std::initializer_list<Toggle> list) {
     for (const Toggle& t : list) show_checkbox_row(working.*t.setting, t.label);
-}
-
-// A combo box over `choices` storing the chosen value into `value`.
-void choice_box(const char* id, std::string& value, std::string_view shown, std::span<const ChoiceName> choices) {
-    ImGui::SetNextItemWidth(kComboWidth);
-    const std::string preview(shown);
-    // The arrow in the field's colours rather than the toolkit's button blue.
-    const FieldPalette& palette = window_look().dark ? kFieldsDark : kFieldsLight;
-    ImGui::PushStyleColor(ImGuiCol_Button, to_straight_u32(palette.active));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, to_straight_u32(palette.active));
-    const bool open = ImGui::BeginCombo(id, preview.c_str());
-    ImGui::PopStyleColor(2);
-    if (!open) return;
-    for (const ChoiceName& choice : choices) {
-        const std::string label(choice.shown);
-        if (ImGui::Selectable(label.c_str(), value == choice.value)) value = std::string(choice.value);
-    }
-    ImGui::EndCombo();
 }
 
 void card(const char* title, const std::function<void()>& content) {
@@ -142,12 +119,7 @@ void gap_after_card() { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + kGapAfterC
 std::span<const ChoiceName> hotkey_choices() { return kHotkeyChoices; }
 std::span<const ChoiceName> ocr_language_choices() { return kOcrLanguageChoices; }
 
-std::string_view hotkey_shown_as(std::string_view value) {
-    for (const ChoiceName& c : kHotkeyChoices) {
-        if (c.value == value) return c.shown;
-    }
-    return value;
-}
+std::string_view hotkey_shown_as(std::string_view value) { return choice_shown_as(kHotkeyChoices, value); }
 
 std::string_view ocr_language_shown_as(std::string_view tag) { return tag.empty() ? kOcrLanguageChoices[0].shown : tag; }
 
@@ -164,7 +136,8 @@ void show_preferences_body(Settings& working, bool folder_pick_running, Preferen
                           {&Settings::screenshot_all_screens, "Скриншот всех экранов"},
                           {&Settings::screenshot_hotkey_enabled, "Горячая клавиша скриншота"}});
         row_label("Комбинация клавиш:", ImGui::GetFrameHeight());
-        choice_box("##hotkey", working.screenshot_hotkey_combo, hotkey_shown_as(working.screenshot_hotkey_combo), kHotkeyChoices);
+        choice_box("##hotkey", working.screenshot_hotkey_combo, hotkey_shown_as(working.screenshot_hotkey_combo), kHotkeyChoices,
+                   kComboWidth);
         toggles(working, {{&Settings::autostart_enabled, "Запускать при входе в систему"},
                           {&Settings::start_minimized, "Запускать свёрнутым в трей"},
                           {&Settings::screenshot_on_tray_click, "Скриншот по щелчку в трее"}});
@@ -177,7 +150,8 @@ void show_preferences_body(Settings& working, bool folder_pick_running, Preferen
                           {&Settings::editor_ctrl_s_save_enabled, "Сохранять скриншот по Ctrl+S"}});
         if (working.show_click_highlight) highlight_row(working);
         row_label("Язык OCR", ImGui::GetFrameHeight());
-        choice_box("##ocr-language", working.ocr_language, ocr_language_shown_as(working.ocr_language), kOcrLanguageChoices);
+        choice_box("##ocr-language", working.ocr_language, ocr_language_shown_as(working.ocr_language), kOcrLanguageChoices,
+                   kComboWidth);
     });
     gap_after_card();
     card("Папка для сохранения", [&] { folder_rows(working, folder_pick_running, clicks); });

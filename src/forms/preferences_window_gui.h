@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "forms/form_choices.h"
 #include "settings/settings.h"
 
 namespace zelmot {
@@ -22,11 +23,6 @@ struct PreferencesClicks {
 PreferencesClicks show_preferences_window(Settings& working, bool folder_pick_running, bool system_dark);
 void show_preferences_body(Settings& working, bool folder_pick_running, PreferencesClicks& clicks);
 
-// A value of a choice and how the list shows it.
-struct ChoiceName {
-    std::string_view value;
-    std::string_view shown;
-};
 std::span<const ChoiceName> hotkey_choices();
 std::span<const ChoiceName> ocr_language_choices();
 // The closed hotkey box: the name of a listed value, else the value itself.

@@ -27,9 +27,6 @@ using Version = std::array<uint16_t, 4>;
 // Four dot-separated 16-bit numbers, blanks around and leading "v"s allowed.
 std::optional<Version> parse_version(std::string_view text);
 
-// Unicode white space removed at both ends of UTF-8 text.
-std::string_view trim_unicode_space(std::string_view text);
-
 // None for valid UTF-8, else the text of the standard check ("invalid utf-8 sequence of 1
 // bytes from index 5", "incomplete utf-8 byte sequence from index 7").
 std::optional<std::string> utf8_error_text(std::string_view bytes);

@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <vector>
 
@@ -64,6 +66,17 @@ inline void click_at(HeadlessWindow& window, const std::function<void()>& body, 
     window.frame(body, {at, true});
     window.frame(body, {at, false});
     window.frame(body, {at, false});
+}
+
+// Clicks row `row` of the open combo box's list.
+inline void choose_list_row(HeadlessWindow& window, const std::function<void()>& body, int row) {
+    ImGuiContext& g = *window.context();
+    ASSERT_GT(g.OpenPopupStack.Size, 0);
+    ImGuiWindow* list = g.OpenPopupStack.back().Window;
+    ASSERT_NE(list, nullptr);
+    const float line = g.FontSize, spacing = g.Style.ItemSpacing.y;
+    click_at(window, body,
+             ImVec2(list->DC.CursorStartPos.x + 20, list->DC.CursorStartPos.y + float(row) * (line + spacing) + line * 0.5f));
 }
 
 // A key pressed for one frame (Dear ImGui 1.86 keys by index).

@@ -103,14 +103,7 @@ protected:
     // The combo boxes' frames, top to bottom: the hotkey, the language.
     std::vector<ImRect> combos() { return shapes(to_straight_u32(kFieldsDark.frame)); }
     // Clicks row `row` of the open combo box's list.
-    void choose_row(int row) {
-        ImGuiContext& g = *window.context();
-        ASSERT_GT(g.OpenPopupStack.Size, 0);
-        ImGuiWindow* list = g.OpenPopupStack.back().Window;
-        ASSERT_NE(list, nullptr);
-        const float line = g.FontSize, spacing = g.Style.ItemSpacing.y;
-        click(ImVec2(list->DC.CursorStartPos.x + 20, list->DC.CursorStartPos.y + float(row) * (line + spacing) + line * 0.5f));
-    }
+    void choose_row(int row) { test::choose_list_row(window, body(), row); }
     bool drawn() {
         ImGuiWindow* w = ImGui::FindWindowByName("##preferences");
         ImGui::SetCurrentContext(window.context());
