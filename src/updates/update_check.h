@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_encoding.h"  // trim_unicode_space, which the page reading uses
 #include "updates/update_outcomes.h"
 
 namespace zelmot {
