@@ -8,6 +8,9 @@
 #include "capture/mp4_writer_win.h"
 #include "capture/screen_capture_win.h"
 #include "base/image_codecs.h"
+#include "editor/font_face.h"
+#include "main/ocr_self_test.h"
+#include "ocr/ocr_engine_win.h"
 #include "main/app_icon.h"
 #include "main/native_ops_win.h"
 #include "base/platform.h"
@@ -35,11 +38,7 @@ std::expected<void, std::string> check_icon_png(const std::filesystem::path& fol
     return write_image_file(folder / "image.png", *icon);
 }
 
-// The recogniser is not part of this build: its check fails with its own text rather than
-// report success for something that did not run.
-std::expected<void, std::string> check_text_recognition() {
-    return std::unexpected("Проверка OCR не выполнена: распознавание текста ещё не собрано");
-}
+std::expected<void, std::string> check_text_recognition() { return run_ocr_self_test(read_system_font(), recognize_text); }
 
 }  // namespace
 

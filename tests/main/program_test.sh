@@ -43,6 +43,15 @@ check "without the stand-in the video check is the failure, exit code 1" \
   '[ "$rc" -eq 1 ] && grep -q "(0x80070057)" "$out/result.txt"'
 check "no video.mp4 from a writer that could not start" '[ ! -e "$out/video.mp4" ]'
 
+# Wine has no text recognizer: without the stand-in the recognition check is the failure, in
+# the recognition's words for the language it asks for, after the image and the video.
+out="$work/without-recognizer"
+ZELMOT_OCR_BED=off "$wine_run" "$exe" --smoke-test "$(win "$out")" >/dev/null 2>&1
+rc=$?
+check "without the recognizer the OCR check is the failure, exit code 1" \
+  '[ "$rc" -eq 1 ] && [ "$(cat "$out/result.txt" 2>/dev/null)" = "Язык en-US недоступен для OCR. Установите для него распознавание текста в языковых параметрах Windows." ]'
+check "the checks before it wrote their files" '[ -s "$out/image.png" ] && [ -s "$out/video.mp4" ]'
+
 # Single instance: a second start ends at once with 0 while the first runs.
 "$wine_run" "$exe" >"$work/first.log" 2>&1 &
 first=$!
