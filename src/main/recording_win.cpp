@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/durable_file.h"
 #include "base/kernel_api_win.h"
 #include "base/platform.h"
 #include "capture/mp4_writer_win.h"
@@ -105,10 +106,11 @@ std::expected<std::unique_ptr<VideoSink>, std::string> SystemRecordingMedia::cre
 
 std::expected<void, std::string> SystemRecordingFiles::move_replacing(const std::filesystem::path& from,
                                                                       const std::filesystem::path& to) {
-    return replace_file(from, to);
+    // Flushed first, so a power cut after the move never leaves a short video under its name.
+    return commit_written_file(from, to);
 }
 
-void SystemRecordingFiles::remove(const std::filesystem::path& path) { DeleteFileW(path.c_str()); }
+void SystemRecordingFiles::remove(const std::filesystem::path& path) { (void)remove_file(path); }
 
 RecordingHandleWin::RecordingHandleWin(Receiver<RecordingOutcome> result_receiver, RecordingPanelGuard panel,
                                        std::shared_ptr<RecordingControl> control,

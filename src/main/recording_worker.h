@@ -79,7 +79,8 @@ public:
 class RecordingFiles {
 public:
     virtual ~RecordingFiles() = default;
-    // Replaces a file of that name; the error is the system's text.
+    // Makes the finished file durable, then moves it over a file of that name; the error is
+    // the system's text.
     virtual std::expected<void, std::string> move_replacing(const std::filesystem::path& from,
                                                             const std::filesystem::path& to) = 0;
     // Removes the file when it exists; errors are ignored.
