@@ -62,7 +62,12 @@ ImGuiID next_auto_id() {
         ids.frame = ImGui::GetFrameCount();
         ids.next = 0;
     }
-    return salted_id(window->GetID(ids.next++), "auto");
+    // The toolkit keeps an active widget only while its id is seen each frame (window->GetID
+    // does that for the id it makes, not for the salted one): a press held over more than
+    // one frame would otherwise be dropped before its release.
+    const ImGuiID id = salted_id(window->GetIDNoKeepAlive(ids.next++), "auto");
+    ImGui::KeepAliveID(id);
+    return id;
 }
 
 void forget_gui_context(ImGuiContext* context) {

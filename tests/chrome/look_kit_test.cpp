@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "chrome/look_kit.h"
 #include "headless_gui.h"
@@ -454,6 +455,40 @@ TEST_F(LookKit, LogoLeavesAnEmptyPlaceUntilTheIconLoads) {
     RgbaBitmap shot = window.render();
     EXPECT_TRUE(near(shot.at(20, 20), rgb(10, 200, 10)));
     set_app_icon_source(nullptr);
+}
+
+// The window host gives a press a frame of its own and one more after it, so a click spans
+// at least two frames with the button held: widgets without a text of their own (toolbar
+// buttons, swatches) must stay active through them and click on the release.
+TEST_F(LookKit, ButtonsWithoutATextOfTheirOwnClickAfterAPressHeldOverFrames) {
+    const IconImage icon = [&] {
+        HeadlessWindow scratch(textures, 10, 10);
+        ImGui::SetCurrentContext(scratch.context());
+        return show_toolbar_icon(icon_asset("icon-tool-text"), Color32::rgb(255, 255, 255));
+    }();
+    struct Case {
+        const char* name;
+        std::function<bool()> widget;
+    } cases[] = {
+        {"toolbar button", [&] { return show_toolbar_button({icon, Color32::rgb(38, 52, 69), false}).clicked; }},
+        {"swatch", [] { return show_color_swatch({255, 235, 59, 255}, 34, 32).clicked; }},
+    };
+    for (const Case& c : cases) {
+        for (int held : {1, 2, 5}) {
+            HeadlessWindow window(textures, 200, 100);
+            int clicks = 0;
+            auto body = [&] {
+                ImGui::SetCursorScreenPos({20, 20});
+                clicks += c.widget() ? 1 : 0;
+            };
+            const ImVec2 on(36, 36);
+            window.frame(body, {on, false});
+            for (int i = 0; i < held; ++i) window.frame(body, {on, true});
+            window.frame(body, {on, false});
+            window.frame(body, {on, false});
+            EXPECT_EQ(clicks, 1) << c.name << ", held for " << held << " frames";
+        }
+    }
 }
 
 TEST_F(LookKit, SwatchButtonOpensAndClosesItsPopupAndSeedsTheHexText) {
