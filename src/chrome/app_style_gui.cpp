@@ -1,63 +1,14 @@
-// The application style, the glass background and its reflection texture, the checkbox row
-// and the kit's fonts.
+// The application style, the glass background and its reflection texture and the checkbox
+// row.
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <unordered_map>
 
 #include "chrome/look_constants.h"
 #include "chrome/look_kit.h"
 
 namespace zelmot {
-
-// [SECTION] Fonts
-
-namespace {
-
-// Latin, Latin-1, Cyrillic and the punctuation the interface uses (— … « » · ×).
-const ImWchar kGlyphRanges[] = {
-    0x0020, 0x00FF, 0x0400, 0x045F, 0x2013, 0x2014, 0x2026, 0x2026, 0x2116, 0x2116, 0,
-};
-
-std::unordered_map<ImFontAtlas*, KitFonts>& fonts_by_atlas() {
-    static std::unordered_map<ImFontAtlas*, KitFonts> fonts;
-    return fonts;
-}
-
-}  // namespace
-
-bool add_kit_fonts(ImFontAtlas& atlas, const char* ttf_path, float pixels_per_point) {
-    if (std::FILE* f = std::fopen(ttf_path, "rb")) {
-        std::fclose(f);
-    } else {
-        return false;
-    }
-    float ppp = pixels_per_point > 0 ? pixels_per_point : 1.0f;
-    auto add = [&](float points) {
-        ImFontConfig cfg;
-        cfg.OversampleH = 2;
-        cfg.OversampleV = 1;
-        ImFont* font = atlas.AddFontFromFileTTF(ttf_path, points * ppp, &cfg, kGlyphRanges);
-        if (font) font->Scale = 1.0f / ppp;
-        return font;
-    };
-    KitFonts fonts;
-    fonts.body = add(look::kBodyTextSize);
-    fonts.pill = add(look::kPillTextSize);
-    fonts.label = add(look::kButtonLabelSize);
-    fonts.title = add(look::kCardTitleSize);
-    fonts_by_atlas()[&atlas] = fonts;
-    return fonts.body != nullptr;
-}
-
-const KitFonts& kit_fonts() {
-    static const KitFonts none;
-    auto& all = fonts_by_atlas();
-    auto it = all.find(ImGui::GetIO().Fonts);
-    return it == all.end() ? none : it->second;
-}
 
 // [SECTION] Style
 

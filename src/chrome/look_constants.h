@@ -2,14 +2,9 @@
 #pragma once
 
 #include "chrome/look_colors.h"
+#include "host/font_atlas.h"  // the text sizes, each with its face
 
 namespace zelmot::look {
-
-// Text sizes in points. Body text is what every label without a size of its own uses.
-inline constexpr float kBodyTextSize = 15.0f;
-inline constexpr float kPillTextSize = 14.0f;
-inline constexpr float kButtonLabelSize = 16.0f;
-inline constexpr float kCardTitleSize = 17.0f;
 
 // The "strong" text style of card titles: the palette's text colour pushed to full contrast.
 inline constexpr Color32 kStrongTextDark = Color32::rgb(255, 255, 255);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/font_atlas.h"
 #include "host/gui_store.h"
 #include "chrome/look_colors.h"
 #include "icons/icon_crop.h"
@@ -21,21 +22,6 @@
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
-
-// [SECTION] Fonts
-
-// Text sizes the kit draws at, baked into the window's font atlas.
-struct KitFonts {
-    ImFont* body = nullptr;
-    ImFont* pill = nullptr;
-    ImFont* label = nullptr;
-    ImFont* title = nullptr;
-};
-// Adds the kit's fonts from a TrueType file to the atlas (body first, so it is the default),
-// baked for `pixels_per_point`. False when the file cannot be read.
-bool add_kit_fonts(ImFontAtlas& atlas, const char* ttf_path, float pixels_per_point);
-// The fonts of the current context's atlas; members are null when none were added.
-const KitFonts& kit_fonts();
 
 // [SECTION] Widget response
 

@@ -16,14 +16,14 @@ namespace {
 constexpr float kMargin = 24;
 constexpr float kCloseWidth = 120;
 constexpr float kInstallWidth = 181, kCheckWidth = 175;
-constexpr float kProductNameSize = 24;
+constexpr float kProductNameSize = look::kAboutProductNameSize;
 constexpr float kLogoSide = 30;  // the kit paints the logo this tall
 constexpr float kGapAfterVersion = 4;
 
 void logo_row() {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     paint_app_logo();
-    ImFont* font = kit_fonts().title ? kit_fonts().title : ImGui::GetFont();
+    ImFont* font = kit_fonts().about_title ? kit_fonts().about_title : ImGui::GetFont();  // bold
     const char* name = "Zelmot";
     const ImVec2 size = font->CalcTextSizeA(kProductNameSize, FLT_MAX, 0, name);
     const float x = origin.x + kLogoSide + ImGui::GetStyle().ItemSpacing.x;

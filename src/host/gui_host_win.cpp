@@ -102,7 +102,7 @@ void begin_window_frame(HostState& state, GuiHost& host, HostWindow& window, flo
     const float scale = window.pixels_per_point();
     io.DisplaySize = ImVec2(float(window.width) / scale, float(window.height) / scale);
     io.DisplayFramebufferScale = ImVec2(scale, scale);
-    io.FontGlobalScale = 1.0f / scale;
+    io.FontGlobalScale = 1.0f;  // the atlas's faces are baked for this DPI and scaled to points
     io.DeltaTime = std::max(dt, 1e-4f);
     io.KeyCtrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     io.KeyShift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;

@@ -1,31 +1,24 @@
 #include "host/host_fonts_win.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "base/platform.h"
+#include "host/font_atlas.h"
 #include "host/host_renderer_win.h"
 
 namespace zelmot {
-namespace {
-
-constexpr float kBaseFontSize = 16.0f;  // points
-
-// Latin, Latin-1 (« » · ×), Cyrillic and the interface's punctuation (– — … №).
-const ImWchar kGlyphRanges[] = {
-    0x0020, 0x007E, 0x00A0, 0x00FF, 0x0400, 0x04FF, 0x2013, 0x2014, 0x2026, 0x2026, 0x2116, 0x2116, 0xFFFD, 0xFFFD, 0,
-};
-
-}  // namespace
 
 FontAtlases::FontAtlases(Renderer& renderer) : renderer_(renderer) {
     if (auto windir = env_path("WINDIR")) {
-        if (auto bytes = read_whole_file(*windir / "Fonts" / "segoeui.ttf")) font_bytes_ = std::move(*bytes);
+        const std::filesystem::path fonts = *windir / "Fonts";
+        if (auto bytes = read_whole_file(fonts / "segoeui.ttf")) regular_bytes_ = std::move(*bytes);
+        if (auto bytes = read_whole_file(fonts / "segoeuib.ttf")) bold_bytes_ = std::move(*bytes);
     }
 }
 
 FontAtlases::~FontAtlases() {
     for (auto& [dpi, entry] : atlases_) {
+        forget_kit_atlas(entry.atlas.get());
         if (entry.texture) entry.texture->Release();
     }
 }
@@ -35,16 +28,8 @@ ImFontAtlas* FontAtlases::atlas_for(UINT dpi) {
     if (it != atlases_.end()) return it->second.atlas.get();
     Entry entry;
     entry.atlas = std::make_unique<ImFontAtlas>();
-    const float pixels = kBaseFontSize * float(dpi) / 96.0f;
-    ImFontConfig config;
-    if (!font_bytes_.empty()) {
-        config.FontDataOwnedByAtlas = false;
-        std::snprintf(config.Name, sizeof(config.Name), "Segoe UI");
-        entry.atlas->AddFontFromMemoryTTF(font_bytes_.data(), int(font_bytes_.size()), pixels, &config, kGlyphRanges);
-    } else {
-        config.SizePixels = pixels;
-        entry.atlas->AddFontDefault(&config);
-    }
+    // The same faces and sizes as the headless windows of the look tests.
+    build_kit_atlas(*entry.atlas, {regular_bytes_, bold_bytes_}, float(dpi) / 96.0f);
     unsigned char* rgba = nullptr;
     int w = 0, h = 0;
     entry.atlas->GetTexDataAsRGBA32(&rgba, &w, &h);

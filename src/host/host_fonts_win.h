@@ -1,5 +1,6 @@
-// The window host's fonts: Segoe UI from the Windows font folder, baked once per DPI into an
-// atlas whose texture the renderer holds; every window on a monitor of that DPI shares it.
+// The window host's fonts: the kit's faces of Segoe UI and Segoe UI Bold from the Windows
+// font folder, baked once per DPI into an atlas whose texture the renderer holds; every
+// window on a monitor of that DPI shares it.
 #pragma once
 
 #include <d3d11.h>
@@ -30,7 +31,8 @@ private:
         ID3D11ShaderResourceView* texture = nullptr;
     };
     Renderer& renderer_;
-    std::string font_bytes_;  // empty: the toolkit's own font
+    std::string regular_bytes_;  // empty: the toolkit's own font
+    std::string bold_bytes_;     // empty: the regular face stands in
     std::map<UINT, Entry> atlases_;
 };
 

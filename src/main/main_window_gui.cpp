@@ -19,7 +19,7 @@ constexpr float kGapAfterLogo = 16;
 constexpr float kGapBetweenCaptures = 6;
 constexpr float kGapAfterCaptures = 12;
 const ImVec2 kOpenButtonsRow{192, 20};
-constexpr float kProductNameSize = 27;
+constexpr float kProductNameSize = look::kMainProductNameSize;
 constexpr float kLogoSide = 30;  // the kit paints the logo this tall
 // While a recording runs its clock is redrawn at least this often.
 constexpr std::chrono::milliseconds kClockRepaint{250};
@@ -156,7 +156,7 @@ void draw_logo_row() {
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + (kLogoRow.y - kLogoSide) * 0.5f));
     paint_app_logo();
     const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
-    ImFont* font = kit_fonts().title ? kit_fonts().title : ImGui::GetFont();
+    ImFont* font = kit_fonts().product_name ? kit_fonts().product_name : ImGui::GetFont();
     const char* name = "Zelmot";
     const ImVec2 size = font->CalcTextSizeA(kProductNameSize, FLT_MAX, 0, name);
     const Color32 ink = window_look().dark ? look::kStrongTextDark : look::kStrongTextLight;

@@ -18,14 +18,26 @@ namespace zelmot::test {
 
 namespace {
 
-// DejaVu Sans natively; under Wine the test bed installs it as the system's Segoe UI.
-std::string font_path() {
+// The kit's two faces, read once: DejaVu Sans and DejaVu Sans Bold natively; under Wine the
+// test bed installs them as the system's Segoe UI and Segoe UI Bold.
+struct FontBytes {
+    std::string regular, bold;
+    FontBytes() {
 #ifdef _WIN32
-    std::optional<std::filesystem::path> windir = env_path("WINDIR");
-    return path_to_utf8((windir ? *windir : std::filesystem::path("C:\\windows")) / "Fonts" / "segoeui.ttf").value_or("");
+        const std::optional<std::filesystem::path> windir = env_path("WINDIR");
+        const std::filesystem::path fonts = (windir ? *windir : std::filesystem::path("C:\\windows")) / "Fonts";
+        regular = read_whole_file(fonts / "segoeui.ttf").value_or("");
+        bold = read_whole_file(fonts / "segoeuib.ttf").value_or("");
 #else
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        regular = read_whole_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").value_or("");
+        bold = read_whole_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf").value_or("");
 #endif
+    }
+};
+
+KitFontFiles kit_font_files() {
+    static const FontBytes bytes;  // for the whole run: atlases keep pointing into them
+    return {bytes.regular, bytes.bold};
 }
 
 struct Rgbaf {
@@ -173,9 +185,9 @@ HeadlessWindow::HeadlessWindow(HeadlessTextures& textures, int width, int height
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(float(width), float(height));
     io.DisplayFramebufferScale = ImVec2(ppp_, ppp_);
-    bool fonts = add_kit_fonts(*io.Fonts, font_path().c_str(), ppp_);
-    assert(fonts && "DejaVu Sans is needed for the look tests");
-    (void)fonts;
+    const KitFontFiles files = kit_font_files();
+    assert(!files.regular.empty() && !files.bold.empty() && "DejaVu Sans and its bold face are needed for the look tests");
+    build_kit_atlas(*io.Fonts, files, ppp_);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -194,8 +206,12 @@ HeadlessWindow::HeadlessWindow(HeadlessTextures& textures, int width, int height
 
 HeadlessWindow::~HeadlessWindow() {
     forget_gui_context(context_);
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context_);
+    forget_kit_atlas(ImGui::GetIO().Fonts);
     textures_.release_texture(font_texture_);
     ImGui::DestroyContext(context_);
+    if (previous != context_) ImGui::SetCurrentContext(previous);
     set_gui_clock(nullptr);
 }
 

@@ -5,9 +5,15 @@
 #include <imgui.h>
 
 #include <atomic>
+#include <filesystem>
+#include <vector>
 #include <thread>
 
+#include "base/platform.h"
+#include "host/font_atlas.h"
 #include "host/gui_host_win.h"
+#include "host/host_fonts_win.h"
+#include "host/host_renderer_win.h"
 #include "base/text_encoding.h"
 
 namespace zelmot {
@@ -111,6 +117,151 @@ TEST(WindowHost, SecondaryWindowsLiveWhileAskedForAndTheLoopSleepsUntilAsked) {
     EXPECT_GE(seen->idle_frames, 0);
     EXPECT_LE(seen->idle_frames, 3);
     EXPECT_FALSE(window_exists("Zelmot host test"));
+}
+
+uintmax_t font_file_size(const char* name) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(*env_path("WINDIR") / "Fonts" / name, ec);
+    return ec ? 0 : size;
+}
+
+// One of the kit's faces as an atlas holds it (read while the atlas lives).
+struct FaceSeen {
+    const char* name = "";
+    float points = 0;
+    const char* file = "";
+    bool present = false;
+    float font_size = 0, scale = 0;
+    uintmax_t data_size = 0;
+    bool cyrillic = false, em_dash = false;
+    float z_advance = 0;  // per pixel of size
+};
+
+std::vector<FaceSeen> faces_of(const KitFonts& fonts) {
+    struct Face {
+        const char* name;
+        ImFont* font;
+        float points;
+        const char* file;
+    } faces[] = {
+        {"body", fonts.body, look::kBodyTextSize, "segoeui.ttf"},
+        {"pill", fonts.pill, look::kPillTextSize, "segoeui.ttf"},
+        {"label", fonts.label, look::kButtonLabelSize, "segoeui.ttf"},
+        {"card title", fonts.title, look::kCardTitleSize, "segoeui.ttf"},
+        {"product name", fonts.product_name, look::kMainProductNameSize, "segoeui.ttf"},
+        {"about title", fonts.about_title, look::kAboutProductNameSize, "segoeuib.ttf"},
+    };
+    std::vector<FaceSeen> seen;
+    for (const Face& f : faces) {
+        FaceSeen s;
+        s.name = f.name, s.points = f.points, s.file = f.file;
+        if (f.font && f.font->ConfigData) {
+            s.present = true;
+            s.font_size = f.font->FontSize;
+            s.scale = f.font->Scale;
+            s.data_size = uintmax_t(f.font->ConfigData->FontDataSize);
+            s.cyrillic = f.font->FindGlyphNoFallback(0x0416) != nullptr;  // Ж
+            s.em_dash = f.font->FindGlyphNoFallback(0x2014) != nullptr;
+            s.z_advance = f.font->FindGlyph('Z')->AdvanceX / f.font->FontSize;
+        }
+        seen.push_back(s);
+    }
+    return seen;
+}
+
+// Each of the kit's faces is in the atlas, baked for the window's DPI at its own size in
+// points; the about title comes from the bold file (the test bed's DejaVu Sans Bold).
+void expect_kit_faces(const std::vector<FaceSeen>& faces, float ppp) {
+    for (const FaceSeen& f : faces) {
+        ASSERT_TRUE(f.present) << f.name;
+        EXPECT_FLOAT_EQ(f.font_size, f.points * ppp) << f.name;
+        EXPECT_FLOAT_EQ(f.scale, 1.0f / ppp) << f.name;
+        EXPECT_EQ(f.data_size, font_file_size(f.file)) << f.name << " from " << f.file;
+        EXPECT_TRUE(f.cyrillic) << f.name;
+        EXPECT_TRUE(f.em_dash) << f.name;
+    }
+    // Bold is wider than regular, per pixel of size.
+    EXPECT_GT(faces.back().z_advance, faces.front().z_advance * 1.03f);
+}
+
+// What a window of the real host sees of its atlas during one of its frames.
+struct AtlasSeen {
+    float ppp = 0;
+    float font_size = 0;  // the current font's size in points
+    ImFontAtlas* atlas = nullptr;
+    bool body_is_default = false;
+    std::vector<FaceSeen> faces;
+};
+
+AtlasSeen look_at_atlas(ViewportFrame& frame) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    return {frame.pixels_per_point(), ImGui::GetFontSize(), atlas,
+            atlas->Fonts.Size > 0 && atlas->Fonts[0] == kit_fonts().body, faces_of(kit_fonts())};
+}
+
+// The root and a secondary window, drawn by the real host, share one atlas of the kit's faces.
+TEST(WindowHost, WindowsDrawWithTheKitsFacesAtTheirSizes) {
+    ASSERT_GT(font_file_size("segoeui.ttf"), 0u);
+    ASSERT_GT(font_file_size("segoeuib.ttf"), 0u) << "the test bed installs a bold face";
+    struct App final : HostedApp {
+        std::optional<AtlasSeen> root, second;
+        void frame(GuiHost& host, NativeWindow) override {
+            ViewportSpec options;
+            options.id = "fonts";
+            options.title = "Шрифты";
+            options.inner_size = {200, 100};
+            options.min_inner_size = {100, 50};
+            host.show_viewport(options, [this](ViewportFrame& f) { second = look_at_atlas(f); });
+            if (root && second) {
+                host.close_root();
+            } else {
+                host.repaint_handle().repaint();
+            }
+        }
+        void draw_root(ViewportFrame& f) override { root = look_at_atlas(f); }
+    };
+    App* app = nullptr;
+    struct Holder final : HostedApp {
+        App* inner;
+        explicit Holder(App* a) : inner(a) {}
+        void frame(GuiHost& host, NativeWindow root) override { inner->frame(host, root); }
+        void draw_root(ViewportFrame& f) override { inner->draw_root(f); }
+    };
+    auto keep = std::make_unique<App>();
+    app = keep.get();
+    RootWindowOptions options;
+    options.title = "Zelmot fonts test";
+    options.inner_size = {300, 200};
+    options.min_inner_size = {200, 100};
+    auto result = run_window_host(options, [&](GuiHost&, NativeWindow) -> std::unique_ptr<HostedApp> {
+        return std::make_unique<Holder>(app);
+    });
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(app->root && app->second);
+    for (const AtlasSeen* seen : {&*app->root, &*app->second}) {
+        expect_kit_faces(seen->faces, seen->ppp);
+        EXPECT_TRUE(seen->body_is_default);
+        EXPECT_FLOAT_EQ(seen->font_size, look::kBodyTextSize);
+    }
+    EXPECT_EQ(app->root->atlas, app->second->atlas) << "one atlas per DPI";
+}
+
+// Monitors of other DPIs get atlases of their own, with the same faces baked for them.
+TEST(WindowHost, EveryDpiGetsTheKitsFaces) {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.create());
+    FontAtlases atlases(renderer);
+    for (UINT dpi : {96u, 120u, 144u, 192u}) {
+        SCOPED_TRACE(dpi);
+        ImFontAtlas* atlas = atlases.atlas_for(dpi);
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_EQ(atlases.atlas_for(dpi), atlas) << "baked once";
+        ImGuiContext* context = ImGui::CreateContext(atlas);
+        ImGui::SetCurrentContext(context);
+        expect_kit_faces(faces_of(kit_fonts()), float(dpi) / 96.0f);
+        EXPECT_NE(atlas->TexID, nullptr);
+        ImGui::DestroyContext(context);
+    }
 }
 
 }  // namespace
