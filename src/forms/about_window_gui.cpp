@@ -48,7 +48,10 @@ void show_about_body(const AboutView& view, AboutClicks& clicks) {
         ImGui::TextUnformatted("Связаться с разработчиком");
         show_link(kMakerContactAddress, fmt::format("mailto:{}", kMakerContactAddress));
     });
+    // An error text can be longer than the window is wide: it wraps, the buttons move down.
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(view.update_status.c_str());
+    ImGui::PopTextWrapPos();
     if (view.install_possible && show_form_pill("Установить обновление", true, kInstallWidth, !view.update_task_running)) {
         clicks.install_update = true;
     }

@@ -124,6 +124,28 @@ TEST_F(AboutWindow, AnEmptyUpdateLineKeepsTheButtonsInPlace) {
     EXPECT_EQ(empty_line.Min.x, with_text.Min.x);
 }
 
+TEST_F(AboutWindow, ALongUpdateLineWrapsInsideTheWindow) {
+    input.update_status = "Доступна версия 26.12.11.1";
+    frame();
+    const ImRect one_line = secondary_pills().at(1);
+    input.update_status = "Не удалось проверить обновления: OS Error 12029 (FormatMessageW() returned error 317)";
+    frame();
+    const ImRect below = secondary_pills().at(1);
+    EXPECT_GT(below.Min.y, one_line.Min.y + 10) << "the text took a second line";
+    ImGui::SetCurrentContext(window.context());
+    const ImDrawList* list = ImGui::FindWindowByName("##about")->DrawList;
+    float right = 0;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.TextureId != ImGui::GetIO().Fonts->TexID) continue;
+        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+            const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(i)])];
+            // The two lines of the update text, just above the button.
+            if (v.pos.y > below.Min.y - 45 && v.pos.y < below.Min.y) right = std::max(right, v.pos.x);
+        }
+    }
+    EXPECT_LE(right, kWidth - 24 + 1.0f) << "no text past the margin";
+}
+
 TEST_F(AboutWindow, LinksOpenTheSiteAndTheMailAddress) {
     frame();
     const ImU32 link = to_straight_u32(look::kLinkDark);
