@@ -26,6 +26,9 @@ constexpr int32_t clamp_i32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// Left and top edges inclusive, right and bottom exclusive.
+bool contains(const PanelRect& r, int32_t x, int32_t y) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; }
+
 uint32_t channel(uint32_t color, int shift) { return (color >> shift) & 0xFF; }
 
 uint32_t map_channels(uint32_t color, uint32_t scale, uint32_t offset) {
@@ -95,9 +98,8 @@ PanelPills panel_pills(const PanelRect& bar) {
 
 PanelZone panel_hit_zone(const PanelLayout& layout, int32_t x, int32_t y) {
     const PanelPills pills = panel_pills(layout.bar_rect);
-    const auto inside = [&](const PanelRect& r) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; };
-    if (inside(pills.main_button)) return PanelZone::MainButton;
-    if (inside(pills.close_button)) return PanelZone::CloseButton;
+    if (contains(pills.main_button, x, y)) return PanelZone::MainButton;
+    if (contains(pills.close_button, x, y)) return PanelZone::CloseButton;
     return PanelZone::NoButton;
 }
 
@@ -128,7 +130,10 @@ ScreenRect drag_recording_region(const PanelDrag& drag, int32_t cursor_x, int32_
 
 PanelCursor panel_cursor_at(const PanelLayout& layout, int32_t x, int32_t y) {
     if (panel_hit_zone(layout, x, y) != PanelZone::NoButton) return PanelCursor::Hand;
-    if (layout.bar_rect.top <= y && y < layout.bar_rect.bottom) return PanelCursor::SizeAll;
+    const PanelRect& bar = layout.bar_rect;
+    // Beside a bar inside the region the band crosses the frame's side, which a press resizes.
+    const bool beside_frame = !contains(bar, x, y) && contains(layout.frame_rect, x, y);
+    if (bar.top <= y && y < bar.bottom && !beside_frame) return PanelCursor::SizeAll;
     const auto [h, v] = panel_edge_directions(layout, x, y);
     if (h != 0 && v != 0) return h == v ? PanelCursor::SizeNWSE : PanelCursor::SizeNESW;
     if (h != 0) return PanelCursor::SizeWE;
@@ -147,9 +152,7 @@ bool press_panel(PanelPointer& pointer, const PanelLayout& layout, const ScreenR
     drag.start_region = region;
     drag.press_x = clamp_i32(int64_t(layout.window_rect.x) + x);
     drag.press_y = clamp_i32(int64_t(layout.window_rect.y) + y);
-    const PanelRect& bar = layout.bar_rect;
-    const bool on_bar = bar.left <= x && x < bar.right && bar.top <= y && y < bar.bottom;
-    const auto [h, v] = on_bar ? std::pair{0, 0} : panel_edge_directions(layout, x, y);
+    const auto [h, v] = contains(layout.bar_rect, x, y) ? std::pair{0, 0} : panel_edge_directions(layout, x, y);
     drag.dir_x = h;
     drag.dir_y = v;
     return false;

@@ -165,6 +165,55 @@ TEST(PanelPress, BarInsideTheRegionMovesOverTheFrame) {
     EXPECT_EQ(std::make_pair(pointer.drag.dir_x, pointer.drag.dir_y), std::make_pair(-1, 0));
 }
 
+// The cursor a visible point shows, as what a press there would do.
+PanelCursor cursor_for_press(const PanelPointer& pointer, bool pill) {
+    if (pill) return PanelCursor::Hand;
+    const int32_t h = pointer.drag.dir_x, v = pointer.drag.dir_y;
+    if (h != 0 && v != 0) return h == v ? PanelCursor::SizeNWSE : PanelCursor::SizeNESW;
+    if (h != 0) return PanelCursor::SizeWE;
+    if (v != 0) return PanelCursor::SizeNS;
+    return PanelCursor::SizeAll;
+}
+
+TEST(PanelPress, EveryVisiblePointShowsTheCursorOfItsPress) {
+    const struct {
+        const char* name;
+        ScreenRect region;
+    } cases[] = {
+        {"bar above", {100, 100, 300, 200}},
+        {"bar below", {100, 20, 300, 200}},
+        {"bar inside, full screen", {0, 0, 1280, 800}},
+        {"bar inside, nearly full height", {300, 10, 400, 770}},
+        {"narrow, at the right edge", {1200, 300, 60, 60}},
+    };
+    for (const auto& c : cases) {
+        const PanelLayout layout = compute_panel_layout(c.region, kDesk);
+        const PanelRect& f = layout.frame_rect;
+        const PanelPills pills = panel_pills(layout.bar_rect);
+        const auto inside = [](const PanelRect& r, int32_t x, int32_t y) {
+            return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+        };
+        int mismatches = 0;
+        for (int32_t y = 0; y < layout.window_rect.height; ++y) {
+            for (int32_t x = 0; x < layout.window_rect.width; ++x) {
+                const PanelRect hole{f.left + 2, f.top + 2, f.right - 2, f.bottom - 2};
+                const bool ring = inside(f, x, y) && !inside(hole, x, y);
+                const bool on_pill =
+                    inside(pills.main_button, x, y) || inside(pills.grip, x, y) || inside(pills.close_button, x, y);
+                if (!ring && !on_pill) continue;  // outside the window's shape: never under the mouse
+                PanelPointer pointer;
+                const bool button = press_panel(pointer, layout, c.region, x, y);
+                if (panel_cursor_at(layout, x, y) != cursor_for_press(pointer, button) && mismatches++ < 3) {
+                    ADD_FAILURE() << c.name << ": at " << x << "," << y << " the cursor is "
+                                  << int(panel_cursor_at(layout, x, y)) << ", a press does "
+                                  << int(cursor_for_press(pointer, button));
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << c.name;
+    }
+}
+
 TEST(PanelPress, ReleaseActions) {
     using Z = PanelZone;
     using A = PanelAction;
