@@ -55,12 +55,28 @@ int64_t move_axis(int64_t to, int64_t size, int64_t desk_lo, int64_t desk_size) 
     return std::clamp(to, desk_lo, desk_lo + desk_size - size);
 }
 
+// Whether the main and close buttons of a bar whose top-left corner is at (left, top) on the
+// desktop lie on one of the screens (each at its centre); true when no screens are given.
+bool buttons_on_screen(int64_t left, int64_t top, std::span<const ScreenRect> monitors) {
+    if (monitors.empty()) return true;
+    const PanelPills pills = panel_pills({0, 0, kPanelBarWidth, kPanelBarHeight});
+    const auto on_screen = [&](const PanelRect& pill) {
+        const int32_t cx = clamp_i32(left + (pill.left + pill.right) / 2);
+        const int32_t cy = clamp_i32(top + (pill.top + pill.bottom) / 2);
+        return std::any_of(monitors.begin(), monitors.end(),
+                           [&](const ScreenRect& m) { return rect_contains(m, cx, cy); });
+    };
+    return on_screen(pills.main_button) && on_screen(pills.close_button);
+}
+
 }  // namespace
 
-PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& vs) {
+PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& vs, std::span<const ScreenRect> monitors) {
     const int64_t x = region.x, y = region.y, w = region.width, h = region.height;
-    const bool room_above = y - kBarRoom >= vs.y;
-    const bool room_below = int64_t(vs.y) + vs.height >= y + h + kBarRoom;
+    const int64_t window_left = std::min<int64_t>(x - kPanelFrameThickness, int64_t(vs.x) + vs.width - kPanelBarWidth);
+    const bool room_above = y - kBarRoom >= vs.y && buttons_on_screen(window_left, y - kBarRoom, monitors);
+    const bool room_below = int64_t(vs.y) + vs.height >= y + h + kBarRoom &&
+                            buttons_on_screen(window_left, y + h + kPanelFrameThickness, monitors);
     int64_t window_top = y - kBarRoom, frame_top = kPanelBarHeight, bar_top = 0;
     int64_t window_height = h + kBarRoom + kPanelFrameThickness;
     if (!room_above && room_below) {
@@ -74,7 +90,6 @@ PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& vs)
         bar_top = kPanelFrameThickness;
         window_height = std::max<int64_t>(h + 2 * kPanelFrameThickness, bar_top + kPanelBarHeight);
     }
-    const int64_t window_left = std::min<int64_t>(x - kPanelFrameThickness, int64_t(vs.x) + vs.width - kPanelBarWidth);
     const int64_t shift = x - kPanelFrameThickness - window_left;
     const int64_t frame_right = shift + w + 2 * kPanelFrameThickness;
 

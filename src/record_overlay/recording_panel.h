@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -72,8 +73,11 @@ struct PanelPills {
 
 // Where the window, the frame and the bar go. The bar sits above the region, below it when
 // there is no room above, and just inside the region's top edge when there is room on
-// neither side (a full-height region), so that its buttons stay on the desktop.
-PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& virtual_screen);
+// neither side (a full-height region), so that its buttons stay on the desktop. Room means
+// room on the virtual desktop and, when the screens' rectangles are given, the bar's buttons
+// on a screen: screens of different sizes leave parts of the desktop on none.
+PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& virtual_screen,
+                                 std::span<const ScreenRect> monitors = {});
 PanelPills panel_pills(const PanelRect& bar);
 
 PanelZone panel_hit_zone(const PanelLayout& layout, int32_t x, int32_t y);

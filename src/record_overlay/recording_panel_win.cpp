@@ -41,7 +41,29 @@ bool register_panel_class() {
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-PanelLayout layout_of(const ScreenRect& region) { return compute_panel_layout(region, get_virtual_screen_rect()); }
+// The screens' rectangles on the virtual desktop.
+std::vector<ScreenRect> monitor_rects() {
+    std::vector<ScreenRect> rects;
+    const auto add = [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+        const RECT& r = info.rcMonitor;
+        try {
+            reinterpret_cast<std::vector<ScreenRect>*>(data)->push_back(
+                {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        } catch (...) {
+            return FALSE;  // nothing may unwind through the system's enumeration
+        }
+        return TRUE;
+    };
+    EnumDisplayMonitors(nullptr, nullptr, add, reinterpret_cast<LPARAM>(&rects));
+    return rects;  // none found: the layout takes the virtual desktop as one screen
+}
+
+PanelLayout layout_of(const ScreenRect& region) {
+    return compute_panel_layout(region, get_virtual_screen_rect(), monitor_rects());
+}
 
 bool recording_started(const RecordingPanelWindow& record) { return record.status->started_at.get().has_value(); }
 

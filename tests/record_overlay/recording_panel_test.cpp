@@ -1,7 +1,9 @@
 // The recording panel's geometry, hit zones, drags, press model, colours and label.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "record_overlay/recording_panel.h"
 
@@ -30,6 +32,45 @@ TEST(PanelLayout, FrameAndBarForEachPlacement) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compute_panel_layout(c.region, kDesk), c.layout) << c.name;
+    }
+}
+
+// Screens of different sizes leave corners of the virtual desktop on no screen: a bar placed
+// there could never be pressed, so it goes where its buttons are on a screen.
+TEST(PanelLayout, TheBarsButtonsStayOnAScreen) {
+    const ScreenRect laptop{0, 0, 1920, 1080};
+    const ScreenRect taller_right_raised{1920, -360, 2560, 1440};  // bottoms aligned
+    const ScreenRect taller_right{1920, 0, 2560, 1440};           // tops aligned
+    const ScreenRect above_laptop{0, -1080, 1920, 1080};
+    struct Case {
+        const char* name;
+        std::vector<ScreenRect> monitors;
+        ScreenRect region;
+        PanelLayout layout;
+    };
+    const Case cases[] = {
+        {"whole laptop screen, the desktop reaching higher beside it", {laptop, taller_right_raised},
+         laptop, {{0, 0, 1924, 1084}, {0, 2, 260, 32}, {-2, -2, 1924, 1084}}},
+        {"near the laptop's top: below", {laptop, taller_right_raised},
+         {200, 10, 400, 300}, {{0, 0, 404, 304}, {0, 304, 260, 334}, {198, 8, 404, 334}}},
+        {"near the laptop's bottom, the desktop reaching lower beside it: inside", {laptop, taller_right},
+         {100, 0, 300, 1070}, {{0, 0, 304, 1074}, {0, 2, 260, 32}, {98, -2, 304, 1074}}},
+        {"a screen right above: the bar goes onto it", {laptop, above_laptop},
+         {100, 0, 300, 200}, {{0, 30, 304, 234}, {0, 0, 260, 30}, {98, -32, 304, 234}}},
+        {"two screens side by side: the bar across their border", {laptop, taller_right},
+         {1800, 100, 300, 200}, {{0, 30, 304, 234}, {0, 0, 260, 30}, {1798, 68, 304, 234}}},
+    };
+    for (const Case& c : cases) {
+        ScreenRect desk = c.monitors[0];
+        for (const ScreenRect& m : c.monitors) {
+            const int32_t right = std::max(desk.x + desk.width, m.x + m.width);
+            const int32_t bottom = std::max(desk.y + desk.height, m.y + m.height);
+            desk.x = std::min(desk.x, m.x);
+            desk.y = std::min(desk.y, m.y);
+            desk.width = right - desk.x;
+            desk.height = bottom - desk.y;
+        }
+        EXPECT_EQ(compute_panel_layout(c.region, desk, c.monitors), c.layout) << c.name;
     }
 }
 
