@@ -3,6 +3,7 @@
 // layer's window host implements it; tests use a fake.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ struct ViewportSpec {
     bool decorations = true;  // the system frame
 };
 
+// What a window drag of the system's move and size loop moves: the window, or an edge or
+// corner of its frame.
+enum class WindowDragKind : uint8_t { Move, Top, Bottom, Right, Left, TopRight, BottomRight, TopLeft, BottomLeft };
+
 // Handed to a secondary window's callback for one of its frames; its GUI context is current.
 class ViewportFrame {
 public:
@@ -42,6 +47,14 @@ public:
     virtual float pixels_per_point() const = 0;
     // Gives the window the keyboard focus.
     virtual void request_focus() {}
+    // Closes the window once this frame is done (a later frame that asks for it opens it anew).
+    virtual void close() {}
+    // Starts the system's move or size loop once this frame is done, outside the callback;
+    // frames go on being drawn while it runs. The primary button is down (a drag began).
+    virtual void start_window_drag(WindowDragKind) {}
+    // The window presents through a composition swap chain, so it has no redirection bitmap
+    // to lose when it is shaped with a region.
+    virtual bool presents_through_composition() const { return false; }
 };
 
 using ViewportCallback = std::function<void(ViewportFrame&)>;

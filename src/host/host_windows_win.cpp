@@ -73,7 +73,8 @@ HostWindow* open_window(const ViewportSpec& window_options) {
     DWORD style = window_options.decorations ? WS_OVERLAPPEDWINDOW : WS_POPUP;
     if (!window_options.resizable && window_options.decorations) style &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
     DWORD ex_style = composed ? WS_EX_NOREDIRECTIONBITMAP : 0;
-    if (!window_options.decorations) ex_style |= WS_EX_TOOLWINDOW;
+    // A frameless window is no tool window: window managers (Wine's on X) give the
+    // keyboard only to windows that may appear in a taskbar.
 
     // Sized in points: the DPI of the monitor it will open on. A position in points
     // belongs to the monitor that contains it once multiplied by that monitor's scale.

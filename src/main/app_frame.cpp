@@ -18,8 +18,8 @@ constexpr milliseconds kRecordingRepaint{250};
 constexpr int32_t kMinVideoSide = 16;
 constexpr Rgb kDefaultRingColor{255, 235, 59};
 
-constexpr const char* kEditorId = "screenshot-editor";
-constexpr const char* kOcrId = "ocr";
+constexpr std::string_view kEditorId = kEditorViewportId;
+constexpr std::string_view kOcrId = kOcrViewportId;
 constexpr const char* kAboutId = "about";
 constexpr const char* kPreferencesId = "preferences";
 
@@ -351,18 +351,16 @@ void handle_pin_requests(AppState& state, AppEnv& env) {
             editor.status = "Не удалось закрепить изображение";
             continue;
         }
-        (*pin)->set_document(std::move(editor.document));
-        editor.document.reset();
-        // Closing the editor: the document already moved into the pin.
-        env.windows.hide_window_instantly();
-        editor.presented_tx.reset();
-        editor.drag_outline.reset();
-        editor.color_picker.reset();
-        editor.recognition_rx.reset();
-        editor.recognized_text.reset();
-        env.gui.repaint_handle().repaint_of(kEditorId);
+        // The document moves into the pin before the editor closes, so closing keeps it.
+        (*pin)->set_document(std::exchange(editor.document, nullptr));
+        EditorContext context{env.services.editor_platform(), env.gui.repaint_handle()};
+        close_editor(editor, context);
         state.pinned_windows.push_back(std::move(*pin));
     }
+}
+
+EditorWindowInput editor_window_input(AppState& state, AppEnv& env) {
+    return EditorWindowInput{state.editor, &env.services.editor_platform(), env.gui.repaint_handle()};
 }
 
 struct EditorView {
@@ -388,7 +386,7 @@ EditorView show_editor(AppState& state, AppEnv& env) {
     if (state.recording) return view;
 
     ViewportSpec window_options;
-    window_options.id = kEditorId;
+    window_options.id = std::string(kEditorId);
     window_options.title = "Zelmot — редактор";
     window_options.inner_size = {1000, 680};
     window_options.min_inner_size = {500, 300};
@@ -401,9 +399,8 @@ EditorView show_editor(AppState& state, AppEnv& env) {
         window_options.position = PointSize{float(area.x) / s, float(area.y) / s};
         window_options.inner_size = {float(area.width) / s, float(area.height) / s};
     }
-    SharedEditor editor = state.editor;
-    env.gui.show_viewport(window_options, [editor](ViewportFrame& frame) {
-        if (auto& body = secondary_windows().editor) body(frame, editor);
+    env.gui.show_viewport(window_options, [input = editor_window_input(state, env)](ViewportFrame& frame) {
+        if (auto& body = secondary_windows().editor) body(frame, input);
     });
     return view;
 }
@@ -417,13 +414,12 @@ void show_ocr(AppState& state, AppEnv& env, const EditorView& view) {
     }
     if (!has_text || !view.has_document) return;
     ViewportSpec window_options;
-    window_options.id = kOcrId;
+    window_options.id = std::string(kOcrId);
     window_options.title = "Распознавание текста — Zelmot";
     window_options.inner_size = {570, 420};
     window_options.min_inner_size = {420, 320};
-    SharedEditor editor = state.editor;
-    env.gui.show_viewport(window_options, [editor](ViewportFrame& frame) {
-        if (auto& body = secondary_windows().ocr) body(frame, editor);
+    env.gui.show_viewport(window_options, [input = editor_window_input(state, env)](ViewportFrame& frame) {
+        if (auto& body = secondary_windows().ocr) body(frame, input);
     });
 }
 

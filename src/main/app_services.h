@@ -19,6 +19,7 @@
 #include "capture/screen_rect.h"
 #include "base/app_command.h"
 #include "base/channel.h"
+#include "main/editor_host.h"
 #include "main/editor_shared.h"
 #include "base/native_window.h"
 #include "base/repaint.h"
@@ -174,6 +175,8 @@ public:
         RgbaBitmap image, RepaintHandle repaint) = 0;
 
     virtual DocumentOps& documents() = 0;
+    // The system as the editor window uses it (clipboard, overlays, workers, its shape).
+    virtual EditorPlatform& editor_platform() = 0;
 };
 
 }  // namespace zelmot

@@ -9,6 +9,7 @@
 #include "capture/screen_capture_win.h"
 #include "main/app_triggers_win.h"
 #include "main/editor_document_ops.h"
+#include "main/editor_platform_win.h"
 #include "main/native_ops_win.h"
 #include "main/recording_win.h"
 #include "base/platform.h"
@@ -22,6 +23,13 @@ namespace zelmot {
 namespace {
 
 HWND hwnd(NativeWindow window) { return static_cast<HWND>(window); }
+
+// What the editor's recognition worker calls to read text.
+TextRecognizer text_recognizer() {
+    return [](RgbaBitmap, std::string_view) -> OcrOutcome {
+        return OcrFailed{"Распознавание Windows недоступно: распознавание текста в эту сборку не входит"};
+    };
+}
 
 class WindowOpsWin final : public WindowOps {
 public:
@@ -132,9 +140,11 @@ public:
         return std::unique_ptr<PinnedWindow>(std::move(*pin));
     }
     DocumentOps& documents() override { return documents_; }
+    EditorPlatform& editor_platform() override { return *editor_; }
 
 private:
     EditorDocumentOps documents_;
+    std::unique_ptr<EditorPlatform> editor_ = make_editor_platform(text_recognizer());
 };
 
 }  // namespace

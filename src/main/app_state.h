@@ -140,11 +140,18 @@ struct PreferencesWindowInput {
     RepaintHandle repaint;             // of the application, after every message sent
 };
 
+// What the editor and text-recognition windows' callbacks get each frame.
+struct EditorWindowInput {
+    SharedEditor editor;
+    EditorPlatform* platform = nullptr;  // the application's, alive as long as it runs
+    RepaintHandle repaint;               // of the application
+};
+
 // Secondary window callbacks; their bodies belong to the editor, text-recognition, about
 // and preferences windows. The host installs them before the first frame.
 struct SecondaryWindows {
-    std::function<void(ViewportFrame&, SharedEditor)> editor;
-    std::function<void(ViewportFrame&, SharedEditor)> ocr;
+    std::function<void(ViewportFrame&, const EditorWindowInput&)> editor;
+    std::function<void(ViewportFrame&, const EditorWindowInput&)> ocr;
     std::function<void(ViewportFrame&, const AboutWindowInput&)> about;
     std::function<void(ViewportFrame&, const PreferencesWindowInput&)> preferences;
 };

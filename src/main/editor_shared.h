@@ -2,13 +2,19 @@
 // windows, all on the main thread, behind one mutex.
 #pragma once
 
+#include <atomic>
+#include <cassert>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
+#include <vector>
 
 #include "capture/capture_outcome.h"
+#include "capture/screen_rect.h"
+#include "chrome/window_region.h"
 #include "color_picker/color_picker.h"
 #include "editor/tool_settings.h"
 #include "ocr/ocr_outcome.h"
@@ -32,11 +38,11 @@ struct SaveFailed {
 };
 using SaveOutcome = std::variant<SaveSaved, SaveCancelled, SaveFailed>;
 
-// One panel of the editor window's shape in physical pixels.
-struct RoundedRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    int32_t corner = 0;  // diameter
-    bool operator==(const RoundedRect&) const = default;
+// The drag outline of a frame drag as the editor keeps it; dropping it destroys its window.
+class EditorDragOutline : public OwnedWindow {
+public:
+    // Places and shows it over the rectangle (virtual-desktop pixels).
+    virtual void move_to(const ScreenRect& rect) = 0;
 };
 
 struct EditorShared {
@@ -52,7 +58,7 @@ struct EditorShared {
     std::string recognition_status;
     std::optional<EditorSettingsUpdate> settings_update;
     std::optional<std::string> recognized_text;
-    std::unique_ptr<OwnedWindow> drag_outline;
+    std::unique_ptr<EditorDragOutline> drag_outline;
     std::unique_ptr<ColorPicker> color_picker;  // polled once per frame while open
     bool just_opened = false;
 
@@ -66,9 +72,37 @@ struct EditorShared {
     }
 };
 
+// The editor's lock. The main thread never takes it twice: a Win32 call made inside the
+// locked frame that ran another frame (a modal loop, a message sent back into the host)
+// would. Debug builds assert that instead of deadlocking.
+class EditorMutex {
+public:
+    void lock() {
+#ifndef NDEBUG
+        assert(owner_.load() != std::this_thread::get_id() && "the editor's lock is taken again on its own thread");
+#endif
+        mutex_.lock();
+#ifndef NDEBUG
+        owner_.store(std::this_thread::get_id());
+#endif
+    }
+    void unlock() {
+#ifndef NDEBUG
+        owner_.store(std::thread::id());
+#endif
+        mutex_.unlock();
+    }
+
+private:
+    std::mutex mutex_;
+#ifndef NDEBUG
+    std::atomic<std::thread::id> owner_{};
+#endif
+};
+
 // The record and its lock, as AppState and the window callbacks share it.
 struct EditorSharedBox {
-    std::mutex mutex;
+    EditorMutex mutex;
     EditorShared state;
 };
 using SharedEditor = std::shared_ptr<EditorSharedBox>;

@@ -18,6 +18,7 @@
 #include "main/self_test_win.h"
 #include "main/main_window_gui.h"
 #include "main/stand_in_windows_gui.h"
+#include "main/editor_window_gui.h"
 #include "base/text_encoding.h"
 #include "base/unique_handles_win.h"
 
@@ -101,6 +102,7 @@ int run(const std::vector<std::wstring>& args) {
     if (args.size() >= 2 && !utf16_to_utf8_lossy(args[1]).starts_with("--")) initial_file = std::filesystem::path(args[1]);
 
     install_stand_in_windows();
+    install_editor_window();
     install_form_windows();
     set_link_opener(open_link);
     set_app_icon_source(load_app_icon);

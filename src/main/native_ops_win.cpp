@@ -94,8 +94,8 @@ void set_start_folder(IFileDialog* dialog, const std::filesystem::path& start) {
 }
 
 // The chosen path; none when cancelled or the dialog failed.
-std::optional<std::filesystem::path> show_dialog(IFileDialog* dialog) {
-    if (FAILED(dialog->Show(nullptr))) return std::nullopt;
+std::optional<std::filesystem::path> show_dialog(IFileDialog* dialog, HWND owner = nullptr) {
+    if (FAILED(dialog->Show(owner))) return std::nullopt;
     UniqueCom<IShellItem> item;
     if (FAILED(dialog->GetResult(item.put()))) return std::nullopt;
     PWSTR name = nullptr;
@@ -144,6 +144,22 @@ void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::p
     }
     outcome_tx.send(std::move(outcome));
     repaint.repaint();
+}
+
+std::optional<std::filesystem::path> show_save_dialog(const SaveDialogRequest& request) {
+    ComApartment com;
+    UniqueCom<IFileSaveDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
+        return std::nullopt;
+    }
+    const COMDLG_FILTERSPEC filters[2] = {{L"PNG", L"*.png"}, {L"JPEG", L"*.jpg;*.jpeg"}};
+    dialog->SetFileTypes(2, filters);
+    // Follows the chosen filter when the name has no extension of its own.
+    dialog->SetDefaultExtension(L"png");
+    const std::wstring name = utf8_to_utf16_lossy(request.file_name);
+    dialog->SetFileName(name.c_str());
+    set_start_folder(dialog.get(), request.start_folder);
+    return show_dialog(dialog.get(), static_cast<HWND>(request.owner));
 }
 
 void run_folder_picker_thread(Sender<FolderPickOutcome> outcome_tx, std::filesystem::path start_folder,

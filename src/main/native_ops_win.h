@@ -10,6 +10,7 @@
 #include <string>
 
 #include "main/app_services.h"
+#include "main/editor_save.h"
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
@@ -32,5 +33,8 @@ void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::p
                           RepaintHandle repaint, bool recording_saved);
 void run_folder_picker_thread(Sender<FolderPickOutcome> outcome_tx, std::filesystem::path start_folder,
                               RepaintHandle repaint);
+// The save dialog of a save-as (PNG and JPEG filters), owned by the request's window; on the
+// calling thread, in a COM single-threaded apartment of its own.
+std::optional<std::filesystem::path> show_save_dialog(const SaveDialogRequest& request);
 
 }  // namespace zelmot

@@ -1,6 +1,5 @@
-// Plain bodies for the windows whose real bodies are built elsewhere (editor, text
-// recognition): each can be closed the way its window closes, so
-// the application's flows work end to end.
+// A plain body for the text-recognition window until its real one is built: it can be
+// closed the way its window closes, so the application's flows work end to end.
 #pragma once
 
 #include "main/app_state.h"

@@ -152,6 +152,17 @@ struct FakeRecording final : RecordingHandle {
     std::optional<std::chrono::steady_clock::time_point> start_time() const override { return started; }
 };
 
+struct FakePin final : PinnedWindow {
+    DocumentPtr document;
+    bool give_back = false;
+    bool is_closed = false;
+    bool return_to_editor_requested() const override { return give_back; }
+    DocumentPtr take_document() override { return std::exchange(document, nullptr); }
+    void set_document(DocumentPtr d) override { document = std::move(d); }
+    bool has_document() const override { return document != nullptr; }
+    bool closed() const override { return is_closed; }
+};
+
 struct FakeDoc {
     RgbaBitmap image;
     ScreenRect selection;
@@ -188,6 +199,78 @@ struct FakeDocuments final : DocumentOps {
     RgbaBitmap rendered_image(const EditorDocument& d) const override { return reinterpret_cast<const FakeDoc&>(d).image; }
 };
 
+struct FakeOutline final : EditorDragOutline {
+    std::vector<ScreenRect>* moves;
+    int* alive;
+    FakeOutline(std::vector<ScreenRect>* log, int* count) : moves(log), alive(count) { ++*alive; }
+    ~FakeOutline() override { --*alive; }
+    void move_to(const ScreenRect& rect) override { moves->push_back(rect); }
+};
+
+struct FakePicker final : ColorPicker {
+    PickerResult result;
+    int* alive;
+    explicit FakePicker(int* count) : alive(count) { ++*alive; }
+    ~FakePicker() override { --*alive; }
+    PickerResult take_result() override { return take_picker_result(result); }
+};
+
+struct AppliedShape {
+    std::vector<RoundedRect> shape;
+    bool first = false;
+    bool at_once = false;
+};
+
+// The editor's platform: records what the editor asked of it; workers are kept, not run.
+struct FakeEditorPlatform final : EditorPlatform {
+    std::optional<NativeWindow> window;
+    int instant_hides = 0;
+    int texture_forgets = 0;
+    std::optional<std::string> clipboard_error;
+    std::vector<RgbaBitmap> clipboard;
+    bool outline_fails = false;
+    std::vector<ScreenRect> outline_moves;
+    int outlines_alive = 0;
+    bool picker_fails = false;
+    FakePicker* picker = nullptr;
+    int pickers_alive = 0;
+    std::vector<Sender<EditorPresented>> presented;
+    bool shape_fails = false;
+    std::vector<AppliedShape> shapes;
+    std::vector<SaveJob> saves;
+    std::vector<RecognitionJob> recognitions;
+
+    std::optional<NativeWindow> find_editor_window() const override { return window; }
+    void hide_window_instantly() override { ++instant_hides; }
+    void forget_window_textures() override { ++texture_forgets; }
+    std::expected<void, std::string> copy_image(const RgbaBitmap& image, NativeWindow) override {
+        if (clipboard_error) return std::unexpected(*clipboard_error);
+        clipboard.push_back(image);
+        return {};
+    }
+    std::unique_ptr<EditorDragOutline> create_drag_outline(NativeWindow) override {
+        if (outline_fails) return nullptr;
+        return std::make_unique<FakeOutline>(&outline_moves, &outlines_alive);
+    }
+    std::unique_ptr<ColorPicker> start_color_picker(NativeWindow, RepaintHandle) override {
+        if (picker_fails) return nullptr;
+        auto made = std::make_unique<FakePicker>(&pickers_alive);
+        picker = made.get();
+        return made;
+    }
+    void notify_when_presented(NativeWindow, Sender<EditorPresented> sender) override {
+        presented.push_back(std::move(sender));
+    }
+    bool apply_window_shape(NativeWindow, const std::vector<RoundedRect>& shape, bool first, bool at_once,
+                            bool) override {
+        if (shape_fails) return false;
+        shapes.push_back({shape, first, at_once});
+        return true;
+    }
+    void start_save(SaveJob job) override { saves.push_back(std::move(job)); }
+    void start_recognition(RecognitionJob job) override { recognitions.push_back(std::move(job)); }
+};
+
 struct FakeServices final : AppServices {
     bool tray = true;
     std::vector<bool> tray_images;
@@ -209,6 +292,10 @@ struct FakeServices final : AppServices {
     std::optional<std::expected<bool, std::string>> installer_result;
     int installers_started = 0;
     FakeDocuments docs;
+    FakeEditorPlatform editor;
+    bool pin_fails = false;
+    std::vector<RgbaBitmap> pin_images;
+    std::vector<FakePin*> pins;  // owned by the application's list
 
     std::unique_ptr<TrayIcon> create_tray_icon(bool) override {
         return tray ? std::make_unique<FakeTray>(&tray_images) : nullptr;
@@ -258,10 +345,15 @@ struct FakeServices final : AppServices {
         ++installers_started;
         return installer_result.value_or(false);
     }
-    std::expected<std::unique_ptr<PinnedWindow>, std::string> create_pin_window(RgbaBitmap, RepaintHandle) override {
-        return std::unexpected("no pins");
+    std::expected<std::unique_ptr<PinnedWindow>, std::string> create_pin_window(RgbaBitmap image, RepaintHandle) override {
+        pin_images.push_back(image);
+        if (pin_fails) return std::unexpected("no pins");
+        auto pin = std::make_unique<FakePin>();
+        pins.push_back(pin.get());
+        return pin;
     }
     DocumentOps& documents() override { return docs; }
+    EditorPlatform& editor_platform() override { return editor; }
 };
 
 // The fakes wired together, with the application created from them.

@@ -10,6 +10,7 @@ namespace zelmot {
 namespace {
 
 using test::AppBed;
+using test::FakeEditorPlatform;
 using test::kEditorWindow;
 using test::kRoot;
 
@@ -664,6 +665,104 @@ TEST(OpenFile, DocumentsThatCannotBeBuiltAreReportedWithASentence) {
         bed.frame();
         EXPECT_TRUE(bed.windows.is_visible(kRoot)) << c.name;
     }
+}
+
+// --- the editor's document: pinning and replacing -------------------------------------------
+
+// The editor holding a document of `width` pixels, with a picker, an outline, a save and a
+// recognition running.
+struct BusyEditor {
+    Sender<SaveOutcome> save_tx;
+    Sender<OcrOutcome> recognition_tx;
+};
+BusyEditor open_busy_editor(AppBed& bed, int32_t width) {
+    open_editor_with_document(*bed.state, bed.env, *bed.services.docs.from_file(RgbaBitmap(width, 3, {9, 9, 9, 255})));
+    EditorShared& editor = bed.state->editor->state;
+    editor.color_picker = bed.services.editor.start_color_picker(kEditorWindow, {});
+    editor.drag_outline = bed.services.editor.create_drag_outline(kEditorWindow);
+    editor.status = "Не удалось открыть пипетку";
+    editor.window_shape = {{0, 0, 10, 10, 0}};
+    editor.presented_tx = make_channel<EditorPresented>().first;
+    BusyEditor busy;
+    auto [save_tx, save_rx] = make_channel<SaveOutcome>();
+    editor.save_rx = std::move(save_rx);
+    busy.save_tx = std::move(save_tx);
+    auto [ocr_tx, ocr_rx] = make_channel<OcrOutcome>();
+    editor.recognition_rx = std::move(ocr_rx);
+    editor.recognized_text = "текст";
+    busy.recognition_tx = std::move(ocr_tx);
+    return busy;
+}
+
+TEST(PinRequests, ARequestMovesTheDocumentIntoAPinnedWindowAndClosesTheEditor) {
+    AppBed bed;
+    bed.create();
+    BusyEditor busy = open_busy_editor(bed, 7);
+    const DocumentPtr document = bed.state->editor->state.document;
+    bed.state->editor->state.pin_request_tx.send(PinRequest{});
+    bed.frame();
+    ASSERT_EQ(bed.state->pinned_windows.size(), 1u);
+    ASSERT_EQ(bed.services.pins.size(), 1u);
+    EXPECT_EQ(bed.services.pins[0]->document, document) << "the document went with the pin";
+    EXPECT_EQ(bed.services.pin_images.at(0).width, 7);
+    const EditorShared& editor = bed.state->editor->state;
+    EXPECT_FALSE(editor.document);
+    // Closed through close_editor: hidden at once, picker, outline, textures and the
+    // recognition gone; the presented sender dropped; a save still reports.
+    FakeEditorPlatform& platform = bed.services.editor;
+    EXPECT_EQ(platform.instant_hides, 1);
+    EXPECT_EQ(platform.texture_forgets, 1);
+    EXPECT_EQ(platform.pickers_alive, 0);
+    EXPECT_EQ(platform.outlines_alive, 0);
+    EXPECT_FALSE(editor.presented_tx);
+    EXPECT_FALSE(editor.recognition_rx);
+    EXPECT_FALSE(editor.recognized_text);
+    EXPECT_TRUE(editor.save_rx);
+    EXPECT_FALSE(bed.gui.shows("screenshot-editor"));
+}
+
+TEST(PinRequests, AFailedWindowKeepsTheEditorAndTwoRequestsPinOnce) {
+    AppBed bed;
+    bed.create();
+    open_busy_editor(bed, 5);
+    bed.services.pin_fails = true;
+    bed.state->editor->state.pin_request_tx.send(PinRequest{});
+    bed.frame();
+    EXPECT_TRUE(has_document(*bed.state));
+    EXPECT_EQ(bed.state->editor->state.status, "Не удалось закрепить изображение");
+    EXPECT_TRUE(bed.state->pinned_windows.empty());
+    EXPECT_EQ(bed.services.editor.instant_hides, 0);
+    EXPECT_TRUE(bed.gui.shows("screenshot-editor"));
+
+    // Two requests in one frame: the first pins, the second finds no document.
+    bed.services.pin_fails = false;
+    bed.state->editor->state.pin_request_tx.send(PinRequest{});
+    bed.state->editor->state.pin_request_tx.send(PinRequest{});
+    bed.frame();
+    EXPECT_EQ(bed.state->pinned_windows.size(), 1u);
+    EXPECT_EQ(bed.services.pin_images.size(), 2u) << "the failed attempt and one pin";
+    EXPECT_FALSE(has_document(*bed.state));
+}
+
+TEST(OpenEditor, ANewDocumentReplacesAnOpenOneAndEverythingOfIt) {
+    AppBed bed;
+    bed.create();
+    BusyEditor busy = open_busy_editor(bed, 4);
+    open_editor_with_document(*bed.state, bed.env, *bed.services.docs.from_file(RgbaBitmap(6, 3)));
+    const EditorShared& editor = bed.state->editor->state;
+    ASSERT_TRUE(editor.document);
+    EXPECT_EQ(test::fake_doc(editor.document).image.width, 6);
+    EXPECT_EQ(bed.services.editor.pickers_alive, 0) << "the picker closed";
+    EXPECT_EQ(bed.services.editor.outlines_alive, 0) << "the outline closed";
+    EXPECT_TRUE(editor.status.empty());
+    EXPECT_TRUE(editor.just_opened);
+    EXPECT_TRUE(editor.window_shape.empty()) << "shaped afresh";
+    EXPECT_FALSE(editor.recognized_text);
+    // The old document's save and recognition are no longer listened to.
+    EXPECT_FALSE(editor.save_rx);
+    EXPECT_FALSE(editor.recognition_rx);
+    EXPECT_FALSE(busy.save_tx.send(SaveSaved{}));
+    EXPECT_FALSE(busy.recognition_tx.send(OcrText{"x", "English"}));
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "main/clipboard_win.h"
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include "base/error_text.h"
+#include "base/png_writer.h"
+#include "main/clipboard_image.h"
+
+namespace zelmot {
+
+namespace {
+
+constexpr int kOpenAttempts = 10;
+constexpr std::chrono::milliseconds kOpenRetry{10};
+
+// Movable global memory the clipboard takes over once SetClipboardData accepts it.
+class GlobalBlock {
+public:
+    explicit GlobalBlock(size_t size) : handle_(GlobalAlloc(GMEM_MOVEABLE, size)) {}
+    ~GlobalBlock() {
+        if (handle_) GlobalFree(handle_);
+    }
+    GlobalBlock(const GlobalBlock&) = delete;
+    GlobalBlock& operator=(const GlobalBlock&) = delete;
+    HGLOBAL get() const { return handle_; }
+    HGLOBAL release() { return std::exchange(handle_, nullptr); }
+
+private:
+    HGLOBAL handle_;
+};
+
+class OpenClipboardScope {
+public:
+    explicit OpenClipboardScope(HWND owner) {
+        for (int attempt = 0; attempt < kOpenAttempts && !open_; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(kOpenRetry);
+            open_ = OpenClipboard(owner) != 0;
+            if (!open_) error_ = GetLastError();
+        }
+    }
+    ~OpenClipboardScope() {
+        if (open_) CloseClipboard();
+    }
+    bool open() const { return open_; }
+    DWORD error() const { return error_; }
+
+private:
+    bool open_ = false;
+    DWORD error_ = 0;
+};
+
+std::expected<void, std::string> hand_over(UINT format, GlobalBlock& block) {
+    if (!SetClipboardData(format, block.get())) return std::unexpected(last_os_error_text());
+    block.release();  // the clipboard owns it now
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> put_image_on_clipboard(HWND owner, const RgbaBitmap& image) {
+    auto dib_size = clipboard_dib_size(image);
+    if (!dib_size) return std::unexpected(dib_size.error());
+    // The PNG takes the longer: it is encoded while the bitmap is filled in.
+    auto png = std::async(std::launch::async, [&image] { return write_png(image); });
+
+    GlobalBlock dib(*dib_size);
+    if (!dib.get()) return std::unexpected(last_os_error_text());
+    if (void* bytes = GlobalLock(dib.get())) {
+        write_clipboard_dib(image, std::span(static_cast<uint8_t*>(bytes), *dib_size));
+        GlobalUnlock(dib.get());
+    } else {
+        return std::unexpected(last_os_error_text());
+    }
+    auto png_bytes = png.get();
+    if (!png_bytes) return std::unexpected(png_bytes.error());
+    GlobalBlock png_block(png_bytes->size());
+    if (!png_block.get()) return std::unexpected(last_os_error_text());
+    if (void* bytes = GlobalLock(png_block.get())) {
+        std::memcpy(bytes, png_bytes->data(), png_bytes->size());
+        GlobalUnlock(png_block.get());
+    } else {
+        return std::unexpected(last_os_error_text());
+    }
+    const UINT png_format = RegisterClipboardFormatW(kPngClipboardFormat);
+    if (!png_format) return std::unexpected(last_os_error_text());
+
+    OpenClipboardScope clipboard(owner);
+    if (!clipboard.open()) return std::unexpected(os_error_text(clipboard.error()));
+    if (!EmptyClipboard()) return std::unexpected(last_os_error_text());
+    if (auto put = hand_over(CF_DIB, dib); !put) return put;
+    return hand_over(png_format, png_block);
+}
+
+}  // namespace zelmot

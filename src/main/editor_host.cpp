@@ -1,0 +1,117 @@
+#include "main/editor_host.h"
+
+#include <fmt/format.h>
+
+#include "editor/editor_document.h"
+
+namespace zelmot {
+
+void close_editor(EditorShared& shared, EditorContext& context) {
+    context.platform.hide_window_instantly();
+    shared.presented_tx.reset();  // the selection overlay stops waiting
+    shared.drag_outline.reset();
+    shared.color_picker.reset();
+    context.platform.forget_window_textures();
+    shared.document.reset();
+    shared.recognition_rx.reset();  // a result still coming is discarded
+    shared.recognized_text.reset();  // which closes the text-recognition window
+    context.repaint.repaint();
+}
+
+bool copy_image_and_close_editor(EditorShared& shared, EditorContext& context) {
+    if (!shared.document) return false;
+    const NativeWindow owner = context.platform.find_editor_window().value_or(nullptr);
+    if (auto copied = context.platform.copy_image(shared.document->rendered, owner); !copied) {
+        shared.status = fmt::format("Не удалось скопировать: {}", copied.error());
+        return false;
+    }
+    close_editor(shared, context);
+    return true;
+}
+
+void start_saving_image(EditorShared& shared, EditorContext& context, SaveMode mode) {
+    if (!shared.document || shared.save_rx) return;
+    auto [tx, rx] = make_channel<SaveOutcome>();
+    shared.save_rx = std::move(rx);
+    SaveJob job;
+    job.outcome_tx = std::move(tx);
+    job.folder = shared.settings.screenshot_dir;
+    job.image = shared.document->rendered;
+    job.repaint = context.repaint;
+    job.mode = mode;
+    job.owner = context.platform.find_editor_window().value_or(nullptr);
+    context.platform.start_save(std::move(job));
+}
+
+void start_ocr_from_editor(EditorShared& shared, EditorContext& context) {
+    if (!shared.document || shared.recognition_rx) return;
+    shared.recognition_language = shared.settings.ocr_language;
+    start_ocr(shared, context);
+    context.repaint.repaint_of(kEditorViewportId);
+}
+
+void start_ocr(EditorShared& shared, EditorContext& context) {
+    if (!shared.document) return;
+    auto [tx, rx] = make_channel<OcrOutcome>();
+    RecognitionJob job;
+    job.outcome_tx = std::move(tx);
+    job.image = shared.document->rendered;
+    job.language = shared.recognition_language;
+    job.repaint = context.repaint;
+    context.platform.start_recognition(std::move(job));
+    shared.recognition_rx = std::move(rx);  // an older one is dropped with its result
+    shared.recognized_text = std::string();
+    shared.recognition_status = "Распознавание текста…";
+}
+
+bool take_save_outcome(EditorShared& shared, EditorContext& context) {
+    if (!shared.save_rx) return false;
+    auto got = shared.save_rx->try_recv();
+    // A worker gone without a word counts as still running.
+    if (!got.has_value()) return false;
+    shared.save_rx.reset();
+    if (std::holds_alternative<SaveSaved>(*got.value)) {
+        close_editor(shared, context);
+        return true;
+    }
+    if (auto* failed = std::get_if<SaveFailed>(&*got.value)) {
+        shared.status = fmt::format("Не удалось сохранить: {}", failed->text);
+    }
+    return false;
+}
+
+void update_window_shape(EditorShared& shared, EditorContext& context, std::vector<RoundedRect> shape,
+                         bool composed) {
+    if (shape == shared.window_shape) return;
+    const std::optional<NativeWindow> window = context.platform.find_editor_window();
+    if (!window) return;
+    const bool first = shared.window_shape.empty();
+    // Until the window is known to be on screen nothing waits for composed frames.
+    const bool at_once = shared.presented_tx.has_value();
+    if (!context.platform.apply_window_shape(*window, shape, first, at_once, composed)) return;
+    shared.window_shape = std::move(shape);
+    context.repaint.repaint_of(kEditorViewportId);
+}
+
+void start_eyedropper(EditorShared& shared, EditorContext& context) {
+    if (shared.color_picker) return;
+    std::unique_ptr<ColorPicker> picker;
+    if (const auto owner = context.platform.find_editor_window()) {
+        picker = context.platform.start_color_picker(*owner, context.repaint);
+    }
+    if (!picker) {
+        shared.status = "Не удалось открыть пипетку";
+        return;
+    }
+    shared.color_picker = std::move(picker);
+    shared.status.clear();
+}
+
+void run_ocr_thread(RecognitionJob job, const TextRecognizer& recognize) {
+    OcrOutcome outcome = recognize ? recognize(std::move(job.image), job.language)
+                                   : OcrOutcome{OcrFailed{"Распознавание текста недоступно"}};
+    (void)job.outcome_tx.send(std::move(outcome));  // nobody listening any more is fine
+    job.repaint.repaint_of(kOcrViewportId);
+}
+
+}  // namespace zelmot

@@ -1,0 +1,110 @@
+// The editor's own actions on its shared state, on the main thread under the editor's lock:
+// closing, copying to the clipboard, starting the save and recognition workers, and taking
+// their outcomes and the colour picker's. Platform-free: what they need of the system (the
+// native window, the clipboard, overlay windows, threads) goes through EditorPlatform.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/channel.h"
+#include "base/native_window.h"
+#include "base/repaint.h"
+#include "base/rgba_bitmap.h"
+#include "main/editor_shared.h"
+#include "ocr/ocr_outcome.h"
+
+namespace zelmot {
+
+inline constexpr std::string_view kEditorViewportId = "screenshot-editor";
+inline constexpr std::string_view kOcrViewportId = "ocr";
+
+// What a save worker owns: nothing of the editor, only copies and its channel end.
+struct SaveJob {
+    Sender<SaveOutcome> outcome_tx;
+    std::filesystem::path folder;  // the save folder setting
+    RgbaBitmap image;              // a copy of the rendered image
+    RepaintHandle repaint;         // wakes the editor window
+    SaveMode mode = SaveMode::QuickSave;
+    NativeWindow owner = nullptr;  // the save dialog's owner, the editor window
+};
+
+// What a recognition worker owns.
+struct RecognitionJob {
+    Sender<OcrOutcome> outcome_tx;
+    RgbaBitmap image;
+    std::string language;   // empty: the Windows language
+    RepaintHandle repaint;  // wakes the text-recognition window
+};
+
+// The system as the editor window sees it; main thread.
+class EditorPlatform {
+public:
+    virtual ~EditorPlatform() = default;
+    // The editor's native window, none while it does not exist yet.
+    virtual std::optional<NativeWindow> find_editor_window() const = 0;
+    // Hides a visible editor window at once, without animation.
+    virtual void hide_window_instantly() = 0;
+    // Drops the GPU copies the window made of its document (image, preview, glass backdrop).
+    virtual void forget_window_textures() = 0;
+    // The image as a device-independent bitmap and as "PNG".
+    virtual std::expected<void, std::string> copy_image(const RgbaBitmap& image, NativeWindow owner) = 0;
+    // None when the outline window cannot be made.
+    virtual std::unique_ptr<EditorDragOutline> create_drag_outline(NativeWindow owner) = 0;
+    // None when the picker cannot open; `repaint` wakes the editor once it has an outcome.
+    virtual std::unique_ptr<ColorPicker> start_color_picker(NativeWindow owner, RepaintHandle repaint) = 0;
+    // Sends the window on `sender` once it is composed on screen (the sender is taken over).
+    virtual void notify_when_presented(NativeWindow window, Sender<EditorPresented> sender) = 0;
+    // Shapes the window to the union of `shape` (physical pixels). `first` prepares the
+    // window for regions (`composed`: it presents through a composition swap chain);
+    // `at_once` applies without waiting for composed frames. False: nothing was applied.
+    virtual bool apply_window_shape(NativeWindow window, const std::vector<RoundedRect>& shape, bool first,
+                                    bool at_once, bool composed) = 0;
+    // Runs the job on a thread of its own, not joined.
+    virtual void start_save(SaveJob job) = 0;
+    virtual void start_recognition(RecognitionJob job) = 0;
+};
+
+// What the actions need besides the shared state.
+struct EditorContext {
+    EditorPlatform& platform;
+    RepaintHandle repaint;
+};
+
+// Hides the window, drops the presented sender, the drag outline, the colour picker, the
+// window's textures, the document and a running recognition. A running save still reports.
+void close_editor(EditorShared& shared, EditorContext& context);
+
+// True when the rendered image went to the clipboard and the editor closed; on failure the
+// status says why and the editor stays. Nothing without a document.
+bool copy_image_and_close_editor(EditorShared& shared, EditorContext& context);
+
+// Nothing without a document or while a save runs.
+void start_saving_image(EditorShared& shared, EditorContext& context, SaveMode mode);
+
+// Nothing without a document or while a recognition runs; takes the language setting.
+void start_ocr_from_editor(EditorShared& shared, EditorContext& context);
+// Starts a recognition in `recognition_language`, replacing a running one, and opens the
+// text-recognition window.
+void start_ocr(EditorShared& shared, EditorContext& context);
+
+// The save worker's outcome, when one arrived: true when it closed the editor.
+bool take_save_outcome(EditorShared& shared, EditorContext& context);
+
+// The window's shape (physical pixels, sorted) applied when it differs from the one applied
+// last for this document; retried next frame while the window is missing or refuses it.
+void update_window_shape(EditorShared& shared, EditorContext& context, std::vector<RoundedRect> shape,
+                         bool composed);
+
+// The eyedropper: opens the screen colour picker unless it is open.
+void start_eyedropper(EditorShared& shared, EditorContext& context);
+
+// The recognition worker's body.
+void run_ocr_thread(RecognitionJob job, const TextRecognizer& recognize);
+
+}  // namespace zelmot

@@ -1,0 +1,83 @@
+#include "main/editor_save.h"
+
+#include <system_error>
+
+#include "base/color_text.h"
+#include "base/image_codecs.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
+
+namespace zelmot {
+
+namespace {
+
+constexpr std::string_view kPartSuffix = ".part";
+
+std::expected<std::vector<uint8_t>, std::string> encode_screenshot(const std::filesystem::path& path,
+                                                                  const RgbaBitmap& image) {
+    const std::optional<ImageFormat> format = image_format_from_extension(path);
+    if (!format) return std::unexpected("формат изображения не поддерживается");
+    if (*format == ImageFormat::Jpeg) return encode_jpeg(image, kJpegQuality);  // alpha is dropped
+    return encode_image(image, *format);
+}
+
+SaveOutcome quick_save(const SaveJob& job) {
+    const std::filesystem::path name = path_from_utf8(make_timestamped_file_name(kScreenshotPrefix, "png"));
+    if (auto made = create_folders(job.folder); !made) return SaveFailed{made.error()};
+    if (auto written = write_screenshot(job.folder / name, job.image); !written) return SaveFailed{written.error()};
+    return SaveSaved{};
+}
+
+SaveOutcome save_as(const SaveJob& job, const SaveDialog& dialog) {
+    SaveDialogRequest request;
+    request.start_folder = job.folder;
+    request.file_name = make_timestamped_file_name(kScreenshotPrefix, "png");
+    request.owner = job.owner;
+    std::optional<std::filesystem::path> chosen = dialog ? dialog(request) : std::nullopt;
+    if (!chosen) return SaveCancelled{};
+    if (auto written = write_screenshot(save_as_path(std::move(*chosen)), job.image); !written) {
+        return SaveFailed{written.error()};
+    }
+    return SaveSaved{};
+}
+
+}  // namespace
+
+std::filesystem::path save_as_path(std::filesystem::path chosen) {
+    if (!chosen.has_extension()) chosen += ".png";
+    return chosen;
+}
+
+std::expected<void, std::string> write_file_whole(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path part = path;
+    part += kPartSuffix;
+    auto result = write_whole_file(part, bytes);
+    if (result) result = replace_file(part, path);
+    if (!result) {
+        // Only a file of our making goes: a folder in the part file's place is left alone.
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(part, ignored))) {
+            std::filesystem::remove(part, ignored);
+        }
+    }
+    return result;
+}
+
+std::expected<void, std::string> write_screenshot(const std::filesystem::path& path, const RgbaBitmap& image) {
+    auto bytes = encode_screenshot(path, image);
+    if (!bytes) return std::unexpected(bytes.error());
+    return write_file_whole(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+void run_save_screenshot_thread(SaveJob job, const SaveDialog& dialog) {
+    SaveOutcome outcome;
+    try {
+        outcome = job.mode == SaveMode::SaveAs ? save_as(job, dialog) : quick_save(job);
+    } catch (const std::exception& e) {
+        outcome = SaveFailed{e.what()};  // out of memory and the like: reported, never fatal
+    }
+    (void)job.outcome_tx.send(std::move(outcome));  // nobody listening any more is fine
+    job.repaint.repaint_of(kEditorViewportId);
+}
+
+}  // namespace zelmot

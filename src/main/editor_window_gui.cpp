@@ -1,0 +1,378 @@
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "main/editor_window_gui.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+#include "chrome/look_kit.h"
+#include "editor/editor_canvas_gui.h"
+#include "editor/editor_document.h"
+#include "host/gui_memory.h"
+#include "main/editor_layout.h"
+
+namespace zelmot {
+
+namespace {
+
+// Areas of the window: the background one holds the canvas; the toolbars are counted for
+// the shape by their buttons and panel, the status pill by its area.
+constexpr const char* kCanvasWindow = "##screenshot-editor";
+constexpr const char* kToolsArea = "editor-tools";
+constexpr const char* kWindowActionsArea = "editor-window-actions";
+constexpr const char* kOutputActionsArea = "editor-output-actions";
+constexpr const char* kStatusArea = "editor-status";
+constexpr std::string_view kBackdropOwnerId = "editor-glass-backdrop-document";
+
+constexpr float kToolsCorner = 11;
+constexpr float kStatusCorner = 4;
+constexpr float kToolsMinWidth = 240, kToolsSideRoom = 32;
+constexpr Color32 kStatusFill = Color32::rgb(38, 52, 69);
+constexpr float kStatusRadius = 4;
+const ImVec2 kStatusMarginMin{4, 1}, kStatusMarginMax{4, 1};  // left and top, right and bottom
+
+constexpr ImGuiWindowFlags kAreaFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing;
+
+WindowDragKind drag_kind(WindowDrag drag) {
+    switch (drag) {
+    case WindowDrag::Move: return WindowDragKind::Move;
+    case WindowDrag::North: return WindowDragKind::Top;
+    case WindowDrag::South: return WindowDragKind::Bottom;
+    case WindowDrag::East: return WindowDragKind::Right;
+    case WindowDrag::West: return WindowDragKind::Left;
+    case WindowDrag::NorthEast: return WindowDragKind::TopRight;
+    case WindowDrag::SouthEast: return WindowDragKind::BottomRight;
+    case WindowDrag::NorthWest: return WindowDragKind::TopLeft;
+    case WindowDrag::SouthWest: return WindowDragKind::BottomLeft;
+    }
+    return WindowDragKind::Move;
+}
+
+bool escape_pressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false); }
+
+bool popup_open() { return ImGui::IsPopupOpen(0u, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+// ---- Until the toolbars land ----------------------------------------------------------
+class EditorActions {
+public:
+    virtual ~EditorActions() = default;
+    virtual void close_editor() = 0;
+    virtual void copy_image_and_close_editor() = 0;
+    virtual void start_saving_image(SaveMode mode) = 0;
+    virtual void start_ocr_from_editor() = 0;
+};
+struct ToolsPanelResult {
+    ImVec2 min, max;
+    bool eyedropper_clicked = false;
+};
+ToolsPanelResult show_editor_tools_panel(ImVec2, ImVec2, EditorShared&) {
+    ToolsPanelResult r;
+    r.eyedropper_clicked = ImGui::Button("Пипетка");
+    r.min = ImGui::GetItemRectMin();
+    r.max = ImGui::GetItemRectMax();
+    return r;
+}
+void add_item(std::vector<ShapeRect>& shapes) {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    shapes.push_back({a.x, a.y, b.x, b.y, 8});
+}
+void show_window_actions(EditorShared& shared, EditorActions& actions, std::vector<ShapeRect>& shapes) {
+    if (ImGui::Button("Закрыть")) actions.close_editor();
+    add_item(shapes);
+    if (ImGui::Button("Закрепить") && shared.document) shared.pin_request_tx.send(PinRequest{});
+    add_item(shapes);
+}
+void show_output_actions(EditorShared&, EditorActions& actions, std::vector<ShapeRect>& shapes) {
+    if (ImGui::Button("Копировать")) actions.copy_image_and_close_editor();
+    add_item(shapes);
+    if (ImGui::Button("Сохранить")) actions.start_saving_image(SaveMode::QuickSave);
+    add_item(shapes);
+    if (ImGui::BeginPopupContextItem("save-as")) {
+        if (ImGui::Button("Сохранить как…")) {
+            ImGui::CloseCurrentPopup();
+            actions.start_saving_image(SaveMode::SaveAs);
+        }
+        ImGui::EndPopup();
+    }
+    if (ImGui::Button("Распознать")) actions.start_ocr_from_editor();
+    add_item(shapes);
+}
+// ----------------------------------------------------------------------------------------
+
+// The toolbars' actions run with the window: closing closes it too.
+class HostActions final : public EditorActions {
+public:
+    HostActions(EditorShared& shared, EditorContext& context, ViewportFrame& frame)
+        : shared_(shared), context_(context), frame_(frame) {}
+    void close_editor() override {
+        zelmot::close_editor(shared_, context_);
+        closed_ = true;
+    }
+    void copy_image_and_close_editor() override {
+        if (zelmot::copy_image_and_close_editor(shared_, context_)) closed_ = true;
+    }
+    void start_saving_image(SaveMode mode) override { zelmot::start_saving_image(shared_, context_, mode); }
+    void start_ocr_from_editor() override { zelmot::start_ocr_from_editor(shared_, context_); }
+    // After a frame that closed the editor the toolkit closes its window.
+    bool finish() {
+        if (closed_) frame_.close();
+        return closed_;
+    }
+    bool closed() const { return closed_; }
+
+private:
+    EditorShared& shared_;
+    EditorContext& context_;
+    ViewportFrame& frame_;
+    bool closed_ = false;
+};
+
+// Step 3: the shortcuts, tested while no widget holds the keyboard.
+void run_shortcuts(EditorShared& shared, HostActions& actions) {
+    const ImGuiIO& io = ImGui::GetIO();
+    ShortcutKeys keys;
+    keys.ctrl = io.KeyCtrl;
+    keys.shift = io.KeyShift;
+    keys.pressed[size_t(ShortcutKey::S)] = ImGui::IsKeyPressed('S', false);
+    keys.pressed[size_t(ShortcutKey::T)] = ImGui::IsKeyPressed('T', false);
+    keys.pressed[size_t(ShortcutKey::C)] = ImGui::IsKeyPressed('C', false);
+    keys.pressed[size_t(ShortcutKey::Enter)] = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+    for (const ShortcutRow& row : match_editor_shortcuts(keys, io.WantTextInput, shared.settings)) {
+        switch (row.action) {
+        case EditorShortcut::SaveAs: actions.start_saving_image(SaveMode::SaveAs); break;
+        case EditorShortcut::Recognize: actions.start_ocr_from_editor(); break;
+        case EditorShortcut::Copy: actions.copy_image_and_close_editor(); break;
+        case EditorShortcut::QuickSave: actions.start_saving_image(SaveMode::QuickSave); break;
+        }
+    }
+}
+
+// Step 1: the colour picker's outcome, taken once per frame.
+void take_picker_outcome(EditorShared& shared, EditorContext& context) {
+    if (!shared.color_picker) return;
+    const PickerResult result = shared.color_picker->take_result();
+    if (result.kind() == PickerKind::Pending) return;
+    shared.color_picker.reset();
+    if (result.kind() == PickerKind::Picked) {
+        if (shared.document) {
+            const Rgba8 c = result.color();
+            shared.document->color = Rgba8{c.r, c.g, c.b, 255};  // the selected object keeps its colour
+            context.repaint.repaint_of(kEditorViewportId);
+        }
+    } else if (result.kind() == PickerKind::Failed) {
+        shared.status = "Не удалось получить цвет экрана";
+    }
+}
+
+// Step 8: while a frame handle of a screenshot is dragged, its crop shows on the desktop.
+void show_drag_outline(EditorShared& shared, EditorContext& context) {
+    const EditorDocument& doc = *shared.document;
+    if (!doc.capture_area || !doc.frame_preview) return;
+    const ScreenRect rect{doc.capture_area->x + doc.frame_preview->x, doc.capture_area->y + doc.frame_preview->y,
+                          doc.frame_preview->width, doc.frame_preview->height};
+    if (!shared.drag_outline) {
+        if (const auto owner = context.platform.find_editor_window()) {
+            shared.drag_outline = context.platform.create_drag_outline(*owner);
+        }
+    }
+    if (shared.drag_outline) shared.drag_outline->move_to(rect);
+}
+
+// Begins an area at a fixed place with no padding, so its window is its content.
+bool begin_area(const char* id, ImVec2 at, ImVec2 pivot = ImVec2(0, 0), ImGuiWindowFlags extra = 0) {
+    ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    const bool open = ImGui::Begin(id, nullptr, kAreaFlags | extra);
+    ImGui::PopStyleVar(2);
+    return open;
+}
+
+ImVec2 last_area_size(const char* id) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(id);
+    return w ? w->Size : ImVec2(0, 0);
+}
+
+// Step 16: the image size, or the status when there is one.
+void show_status_pill(const EditorShared& shared, ImVec2 at) {
+    const std::string text = !shared.status.empty() ? shared.status
+                                                    : fmt::format("{} × {} px", shared.document->rendered.width,
+                                                                  shared.document->rendered.height);
+    if (begin_area(kStatusArea, at, ImVec2(0, 0), ImGuiWindowFlags_NoInputs)) {
+        const ImVec2 size = ImGui::CalcTextSize(text.c_str()) + kStatusMarginMin + kStatusMarginMax;
+        const ImVec2 min = ImGui::GetCursorScreenPos();
+        ImDrawList* painter = ImGui::GetWindowDrawList();
+        painter->AddRectFilled(min, min + size, to_straight_u32(kStatusFill), kStatusRadius);
+        painter->AddText(min + kStatusMarginMin, IM_COL32_WHITE, text.c_str());
+        ImGui::Dummy(size);
+    }
+    ImGui::End();
+}
+
+ImVec2 toolbar_offset() {
+    if (const ImVec2* offset = gui_memory().get<ImVec2>("editor-toolbar-offset")) return *offset;
+    return ImVec2(0, 0);
+}
+
+struct BackdropOwner {
+    std::weak_ptr<EditorDocument> document;
+};
+
+}  // namespace
+
+std::vector<ShapeRect> collect_window_shape_rects() {
+    std::vector<ShapeRect> out;
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (const ImGuiWindow* w : g.Windows) {
+        if (!(w->Active || w->WasActive) || w->Hidden) continue;
+        if (w->Flags & ImGuiWindowFlags_ChildWindow) continue;  // inside its parent
+        const std::string_view name = w->Name;
+        if (name == kCanvasWindow || name == kToolsArea || name == kWindowActionsArea || name == kOutputActionsArea) {
+            continue;
+        }
+        const float corner = name == kStatusArea ? kStatusCorner : 0;
+        out.push_back({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y, corner});
+    }
+    return out;
+}
+
+void update_glass_backdrop(const DocumentPtr& document) {
+    GuiMemory& memory = gui_memory();
+    if (!document || !document->capture_area) {
+        forget_glass_backdrop();
+        return;
+    }
+    const BackdropOwner* owner = memory.get<BackdropOwner>(kBackdropOwnerId);
+    if (owner && !owner->document.owner_before(document) && !document.owner_before(owner->document) &&
+        find_glass_backdrop()) {
+        return;  // made for this document already
+    }
+    // TODO(backdrop): the blurred eighth-size copy comes with the image resizer.
+    memory.put(kBackdropOwnerId, BackdropOwner{document});
+}
+
+void forget_editor_window_textures() {
+    forget_canvas_textures();
+    forget_glass_backdrop();
+    gui_memory().erase(kBackdropOwnerId);
+}
+
+void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFrame& frame) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const ContentRect content{0, 0, io.DisplaySize.x, io.DisplaySize.y};
+    HostActions actions(shared, context, frame);
+
+    take_picker_outcome(shared, context);
+    if (take_save_outcome(shared, context)) {
+        frame.close();
+        return;
+    }
+    run_shortcuts(shared, actions);
+    if (actions.finish() || !shared.document) return;
+    EditorDocument& doc = *shared.document;
+
+    update_glass_backdrop(shared.document);
+
+    ImGui::SetNextWindowPos(ImVec2(content.x0, content.y0));
+    ImGui::SetNextWindowSize(ImVec2(content.x1 - content.x0, content.y1 - content.y0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin(kCanvasWindow, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::PopStyleVar(2);
+    const CanvasRect available = canvas_available_rect(content);
+    const CanvasResult canvas =
+        run_editor_canvas(doc, ImVec2(available.left, available.top), ImVec2(available.right, available.bottom));
+    ImGui::End();
+    if (canvas.window_drag) frame.start_window_drag(drag_kind(*canvas.window_drag));
+    const CanvasRect& c = canvas.image;
+    const float ppp = frame.pixels_per_point();
+    const bool composed = frame.presents_through_composition();
+
+    if (doc.frame_drag) {
+        show_drag_outline(shared, context);
+        const ShapeRect image{c.left, c.top, c.right, c.bottom, 0};
+        update_window_shape(shared, context, scale_shape_rects(std::span(&image, 1), ppp), composed);
+        return;
+    }
+    shared.drag_outline.reset();
+
+    const EditorPanelPlacement place = place_editor_panels(c, content);
+    std::vector<ShapeRect> shapes = image_frame_shapes(c);
+
+    // The tools panel, kept inside the window wherever the user's offset puts it.
+    const ImVec2 offset = toolbar_offset();
+    const ImVec2 tools_size = last_area_size(kToolsArea);
+    const PanelAnchor tools_at =
+        keep_tools_panel_inside({place.tools_x + offset.x, place.tools_y + offset.y}, tools_size.x, tools_size.y, content);
+    ToolsPanelResult tools;
+    if (begin_area(kToolsArea, ImVec2(tools_at.x, tools_at.y), ImVec2(0.5f, 0))) {
+        tools = show_editor_tools_panel(ImVec2(content.x0, content.y0), ImVec2(content.x1, content.y1), shared);
+    }
+    ImGui::End();
+    shapes.push_back({tools.min.x, tools.min.y, tools.max.x, tools.max.y, kToolsCorner});
+    if (tools.eyedropper_clicked) start_eyedropper(shared, context);
+
+    if (begin_area(kWindowActionsArea, ImVec2(place.side, place.top))) show_window_actions(shared, actions, shapes);
+    ImGui::End();
+    if (actions.finish()) return;
+    if (begin_area(kOutputActionsArea, ImVec2(place.side, place.output_top))) show_output_actions(shared, actions, shapes);
+    ImGui::End();
+    if (actions.finish() || !shared.document) return;
+
+    show_status_pill(shared, ImVec2(place.status_x, place.status_y));
+    shapes.push_back(move_handle_shape(c));
+
+    std::vector<ShapeRect> all = collect_window_shape_rects();
+    all.insert(all.end(), shapes.begin(), shapes.end());
+    std::vector<RoundedRect> shape = scale_shape_rects(all, ppp);
+    sort_window_shape(shape);
+    update_window_shape(shared, context, std::move(shape), composed);
+}
+
+void show_editor_viewport(ViewportFrame& frame, const EditorWindowInput& input) {
+    if (!input.editor || !input.platform) return;
+    std::lock_guard lock(input.editor->mutex);
+    EditorShared& shared = input.editor->state;
+    EditorContext context{*input.platform, input.repaint};
+
+    const bool escape = escape_pressed() && !ImGui::GetIO().WantTextInput;
+    if (escape && popup_open()) {
+        // Escape closes an open menu or the colour dialog, never the editor with it.
+        ImGui::ClosePopupToLevel(0, true);
+    } else if (frame.close_requested() || escape) {
+        close_editor(shared, context);
+        frame.close();
+        return;
+    }
+    const bool first_frame = std::exchange(shared.just_opened, false);
+    if (first_frame) frame.request_focus();
+
+    show_editor_window(shared, context, frame);
+
+    if (shared.presented_tx) {
+        // The native window may not exist before the first frame is done.
+        const std::optional<NativeWindow> window = first_frame ? std::nullopt : context.platform.find_editor_window();
+        if (window) {
+            Sender<EditorPresented> sender = std::move(*shared.presented_tx);
+            shared.presented_tx.reset();
+            context.platform.notify_when_presented(*window, std::move(sender));
+        } else {
+            context.repaint.repaint_of(kEditorViewportId);
+        }
+    }
+}
+
+void install_editor_window() { secondary_windows().editor = show_editor_viewport; }
+
+}  // namespace zelmot

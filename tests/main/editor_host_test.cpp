@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app_fakes.h"
+#include "base/image_codecs.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
+#include "editor/editor_document.h"
+#include "main/editor_save.h"
+#include "test_support.h"
+
+namespace zelmot {
+namespace {
+
+using test::FakeEditorPlatform;
+using test::FakeRepaints;
+using test::kEditorWindow;
+
+// An image whose every pixel differs, with an alpha channel.
+RgbaBitmap gradient(int32_t w, int32_t h) {
+    RgbaBitmap image(w, h);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) image.set(x, y, {uint8_t(x * 7), uint8_t(y * 11), uint8_t(x + y), uint8_t(128 + x)});
+    }
+    return image;
+}
+
+DocumentPtr document_of(RgbaBitmap image) {
+    test::ScopedEnv no_fonts("WINDIR", std::nullopt);
+    auto doc = make_document_from_file(std::move(image));
+    EXPECT_TRUE(doc) << doc.error();
+    return std::make_shared<EditorDocument>(std::move(*doc));
+}
+
+// The shared state with a document, on a fake platform.
+struct Editor {
+    Editor() {
+        platform.window = kEditorWindow;
+        shared.document = document_of(gradient(6, 4));
+        shared.settings = make_default_settings();
+    }
+    FakeEditorPlatform platform;
+    std::shared_ptr<FakeRepaints> repaints = std::make_shared<FakeRepaints>();
+    EditorContext context{platform, RepaintHandle(repaints)};
+    EditorShared shared;
+};
+
+TEST(EditorClose, DropsEverythingButARunningSave) {
+    Editor e;
+    e.shared.color_picker = e.platform.start_color_picker(kEditorWindow, {});
+    e.shared.drag_outline = e.platform.create_drag_outline(kEditorWindow);
+    auto [presented_tx, presented_rx] = make_channel<EditorPresented>();
+    e.shared.presented_tx = std::move(presented_tx);
+    auto [ocr_tx, ocr_rx] = make_channel<OcrOutcome>();
+    e.shared.recognition_rx = std::move(ocr_rx);
+    e.shared.recognized_text = "строка";
+    auto [save_tx, save_rx] = make_channel<SaveOutcome>();
+    e.shared.save_rx = std::move(save_rx);
+
+    close_editor(e.shared, e.context);
+    EXPECT_EQ(e.platform.instant_hides, 1);
+    EXPECT_TRUE(presented_rx.try_recv().closed()) << "the overlay stops waiting";
+    EXPECT_EQ(e.platform.outlines_alive, 0);
+    EXPECT_EQ(e.platform.pickers_alive, 0);
+    EXPECT_EQ(e.platform.texture_forgets, 1);
+    EXPECT_FALSE(e.shared.document);
+    EXPECT_FALSE(ocr_tx.send(OcrText{"поздно", "Русский"})) << "a running recognition's result is discarded";
+    EXPECT_FALSE(e.shared.recognized_text) << "the text-recognition window closes";
+    ASSERT_TRUE(e.shared.save_rx) << "a running save still reports";
+    EXPECT_TRUE(save_tx.send(SaveSaved{}));
+    EXPECT_TRUE(e.repaints->has("root"));
+}
+
+TEST(EditorCopy, ClosesOnSuccessAndStaysWithTheReasonOnFailure) {
+    Editor e;
+    e.platform.clipboard_error = "буфер занят другой программой";
+    EXPECT_FALSE(copy_image_and_close_editor(e.shared, e.context));
+    EXPECT_TRUE(e.shared.document);
+    EXPECT_EQ(e.shared.status, "Не удалось скопировать: буфер занят другой программой");
+    EXPECT_EQ(e.platform.instant_hides, 0);
+
+    e.platform.clipboard_error.reset();
+    const RgbaBitmap rendered = e.shared.document->rendered;
+    EXPECT_TRUE(copy_image_and_close_editor(e.shared, e.context));
+    ASSERT_EQ(e.platform.clipboard.size(), 1u);
+    EXPECT_EQ(e.platform.clipboard[0], rendered);
+    EXPECT_FALSE(e.shared.document);
+
+    // Nothing to copy: nothing happens.
+    EXPECT_FALSE(copy_image_and_close_editor(e.shared, e.context));
+    EXPECT_EQ(e.platform.clipboard.size(), 1u);
+    EXPECT_EQ(e.platform.instant_hides, 1);
+}
+
+TEST(EditorSave, OneSaveAtATimeAndItsOutcomes) {
+    Editor e;
+    e.shared.settings.screenshot_dir = "D:/Снимки";
+    start_saving_image(e.shared, e.context, SaveMode::QuickSave);
+    start_saving_image(e.shared, e.context, SaveMode::SaveAs);  // refused: one runs
+    ASSERT_EQ(e.platform.saves.size(), 1u);
+    SaveJob& job = e.platform.saves[0];
+    EXPECT_EQ(job.mode, SaveMode::QuickSave);
+    EXPECT_EQ(job.folder, std::filesystem::path("D:/Снимки"));
+    EXPECT_EQ(job.image, e.shared.document->rendered);
+    EXPECT_EQ(job.owner, kEditorWindow);
+
+    // A worker gone without a word counts as still running.
+    EXPECT_FALSE(take_save_outcome(e.shared, e.context));
+    EXPECT_TRUE(e.shared.save_rx);
+
+    struct Case {
+        SaveOutcome outcome;
+        bool closes;
+        std::string status;
+    } cases[] = {
+        {SaveCancelled{}, false, ""},
+        {SaveFailed{"диск заполнен"}, false, "Не удалось сохранить: диск заполнен"},
+        {SaveSaved{}, true, ""},
+    };
+    for (Case& c : cases) {
+        e.shared.save_rx.reset();
+        e.shared.status.clear();
+        start_saving_image(e.shared, e.context, SaveMode::SaveAs);
+        ASSERT_TRUE(e.platform.saves.back().outcome_tx.send(std::move(c.outcome)));
+        EXPECT_EQ(take_save_outcome(e.shared, e.context), c.closes);
+        EXPECT_EQ(e.shared.status, c.status);
+        EXPECT_FALSE(e.shared.save_rx);
+        EXPECT_EQ(e.shared.document == nullptr, c.closes);
+    }
+    start_saving_image(e.shared, e.context, SaveMode::QuickSave);  // no document: nothing
+    EXPECT_EQ(e.platform.saves.size(), 4u);
+}
+
+TEST(EditorRecognition, TheEditorStartsOneAndTheWindowReplacesIt) {
+    Editor e;
+    e.shared.settings.ocr_language = "ru-RU";
+    start_ocr_from_editor(e.shared, e.context);
+    start_ocr_from_editor(e.shared, e.context);  // Ctrl+Shift+T twice: one recognition
+    ASSERT_EQ(e.platform.recognitions.size(), 1u);
+    EXPECT_EQ(e.platform.recognitions[0].language, "ru-RU");
+    EXPECT_EQ(e.shared.recognition_language, "ru-RU");
+    EXPECT_EQ(e.shared.recognized_text, std::optional<std::string>(""));
+    EXPECT_EQ(e.shared.recognition_status, "Распознавание текста…");
+
+    // The window's "Распознать" in another language starts another; the first is discarded.
+    e.shared.recognition_language = "en-US";
+    start_ocr(e.shared, e.context);
+    ASSERT_EQ(e.platform.recognitions.size(), 2u);
+    EXPECT_EQ(e.platform.recognitions[1].language, "en-US");
+    EXPECT_FALSE(e.platform.recognitions[0].outcome_tx.send(OcrText{"старое", "Русский"}));
+    EXPECT_TRUE(e.platform.recognitions[1].outcome_tx.send(OcrText{"new", "English"}));
+
+    // The worker's body sends what the recogniser read and wakes the window.
+    auto [tx, rx] = make_channel<OcrOutcome>();
+    RecognitionJob job{std::move(tx), gradient(3, 2), "en-US", RepaintHandle(e.repaints)};
+    run_ocr_thread(std::move(job), [](RgbaBitmap image, std::string_view tag) -> OcrOutcome {
+        return OcrText{std::to_string(image.width) + " " + std::string(tag), "English"};
+    });
+    auto got = rx.try_recv();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(std::get<OcrText>(*got.value).text, "3 en-US");
+    EXPECT_TRUE(e.repaints->has("ocr"));
+}
+
+TEST(EditorEyedropper, OpensOnceAndSaysWhenItCannot) {
+    Editor e;
+    e.shared.status = "старая ошибка";
+    start_eyedropper(e.shared, e.context);
+    EXPECT_EQ(e.platform.pickers_alive, 1);
+    EXPECT_TRUE(e.shared.status.empty());
+    start_eyedropper(e.shared, e.context);
+    EXPECT_EQ(e.platform.pickers_alive, 1) << "one picker at a time";
+
+    for (bool no_window : {true, false}) {
+        Editor f;
+        if (no_window) f.platform.window.reset(); else f.platform.picker_fails = true;
+        start_eyedropper(f.shared, f.context);
+        EXPECT_EQ(f.shared.status, "Не удалось открыть пипетку");
+        EXPECT_FALSE(f.shared.color_picker);
+    }
+}
+
+TEST(EditorShapeUpdate, AppliedOnceWhenTheWindowExistsAndTheShapeChanged) {
+    Editor e;
+    const std::vector<RoundedRect> a = {{0, 0, 10, 10, 0}}, b = {{0, 0, 12, 10, 0}};
+    e.platform.window.reset();
+    update_window_shape(e.shared, e.context, a, true);
+    EXPECT_TRUE(e.platform.shapes.empty()) << "no window yet: tried again next frame";
+    EXPECT_TRUE(e.shared.window_shape.empty());
+
+    e.platform.window = kEditorWindow;
+    auto [presented_tx, presented_rx] = make_channel<EditorPresented>();
+    e.shared.presented_tx = std::move(presented_tx);
+    update_window_shape(e.shared, e.context, a, true);
+    update_window_shape(e.shared, e.context, a, true);  // unchanged: nothing
+    ASSERT_EQ(e.platform.shapes.size(), 1u);
+    EXPECT_TRUE(e.platform.shapes[0].first);
+    EXPECT_TRUE(e.platform.shapes[0].at_once) << "before the window is presented";
+    EXPECT_EQ(e.shared.window_shape, a);
+
+    e.shared.presented_tx.reset();
+    e.platform.shape_fails = true;
+    update_window_shape(e.shared, e.context, b, true);
+    EXPECT_EQ(e.shared.window_shape, a) << "a refused shape leaves the old one";
+    e.platform.shape_fails = false;
+    update_window_shape(e.shared, e.context, b, true);
+    ASSERT_EQ(e.platform.shapes.size(), 2u);
+    EXPECT_FALSE(e.platform.shapes[1].first);
+    EXPECT_FALSE(e.platform.shapes[1].at_once);
+    EXPECT_EQ(e.shared.window_shape, b);
+}
+
+// --- the save worker -----------------------------------------------------------------------
+
+struct SaveRun {
+    SaveOutcome outcome;
+    std::optional<SaveDialogRequest> asked;
+};
+
+SaveRun run_save(const std::filesystem::path& folder, SaveMode mode, std::optional<std::filesystem::path> chosen = {},
+                 RgbaBitmap image = gradient(20, 10)) {
+    auto [tx, rx] = make_channel<SaveOutcome>();
+    auto repaints = std::make_shared<FakeRepaints>();
+    SaveJob job{std::move(tx), folder, std::move(image), RepaintHandle(repaints), mode, kEditorWindow};
+    SaveRun run;
+    run_save_screenshot_thread(std::move(job), [&](const SaveDialogRequest& request) {
+        run.asked = request;
+        return chosen;
+    });
+    auto got = rx.try_recv();
+    EXPECT_TRUE(got.has_value());
+    EXPECT_TRUE(repaints->has("screenshot-editor"));
+    if (got.has_value()) run.outcome = std::move(*got.value);
+    return run;
+}
+
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+TEST(SaveWorker, QuickSaveCreatesTheFolderAndWritesATimestampedPng) {
+    test::TempDir dir;
+    const std::filesystem::path folder = dir.path() / path_from_utf8("Мои снимки") / "2024";
+    const SaveRun run = run_save(folder, SaveMode::QuickSave);
+    ASSERT_TRUE(std::holds_alternative<SaveSaved>(run.outcome))
+        << std::get<SaveFailed>(run.outcome).text;
+    EXPECT_FALSE(run.asked) << "no dialog";
+    const auto names = files_in(folder);
+    ASSERT_EQ(names.size(), 1u) << "no part file is left beside it";
+    const std::string name = path_to_display(names[0]);
+    EXPECT_TRUE(std::regex_match(name, std::regex("Скриншот-[0-9]{13}\\.png"))) << name;
+    auto read = read_image_file(folder / names[0]);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, gradient(20, 10));
+}
+
+TEST(SaveWorker, SaveAsFollowsTheChosenNamesExtension) {
+    test::TempDir dir;
+    struct Case {
+        const char* chosen;
+        const char* written;  // null: nothing written
+        const char* failure;  // the start of the failure text, null for success
+    } cases[] = {
+        {"shot", "shot.png", nullptr},
+        {"shot.PNG", "shot.PNG", nullptr},
+        {"shot.JPG", "shot.JPG", nullptr},
+        {"shot.jpeg", "shot.jpeg", nullptr},
+        {"shot.bmp", "shot.bmp", nullptr},
+        {"small.ico", "small.ico", nullptr},
+        {"shot.txt", nullptr, "формат изображения не поддерживается"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path chosen = dir.path() / c.chosen;
+        const SaveRun run = run_save(dir.path(), SaveMode::SaveAs, chosen);
+        ASSERT_TRUE(run.asked);
+        EXPECT_EQ(run.asked->start_folder, dir.path());
+        EXPECT_EQ(run.asked->owner, kEditorWindow);
+        EXPECT_TRUE(std::regex_match(run.asked->file_name, std::regex("Скриншот-[0-9]{13}\\.png")));
+        if (c.failure) {
+            ASSERT_TRUE(std::holds_alternative<SaveFailed>(run.outcome)) << c.chosen;
+            EXPECT_EQ(std::get<SaveFailed>(run.outcome).text, c.failure);
+            EXPECT_FALSE(std::filesystem::exists(chosen));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<SaveSaved>(run.outcome)) << c.chosen;
+        auto read = read_image_file(dir.path() / c.written);
+        ASSERT_TRUE(read) << c.chosen << ": " << read.error();
+        EXPECT_EQ(read->width, 20);
+        const bool jpeg = std::string_view(c.written).ends_with("PG") || std::string_view(c.written).ends_with("jpeg");
+        if (jpeg) {
+            EXPECT_EQ(read->at(3, 3).a, 255) << "JPEG has no alpha";
+        } else {
+            EXPECT_EQ(*read, gradient(20, 10)) << c.chosen;
+        }
+    }
+    // The ICO writer's own limit: a clear error, no file.
+    const SaveRun big = run_save(dir.path(), SaveMode::SaveAs, dir.path() / "big.ico", gradient(257, 4));
+    ASSERT_TRUE(std::holds_alternative<SaveFailed>(big.outcome));
+    EXPECT_EQ(std::get<SaveFailed>(big.outcome).text, "значок больше 256 × 256");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "big.ico"));
+}
+
+TEST(SaveWorker, ACancelledDialogWritesNothing) {
+    test::TempDir dir;
+    const SaveRun run = run_save(dir.path(), SaveMode::SaveAs, std::nullopt);
+    EXPECT_TRUE(std::holds_alternative<SaveCancelled>(run.outcome));
+    EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
+TEST(SaveWorker, AFailedWriteLeavesThePreviousFileAndNoPartFile) {
+    test::TempDir dir;
+    // A folder the move cannot replace stands where the file goes.
+    const std::filesystem::path target = dir.path() / "shot.png";
+    std::filesystem::create_directories(target / "keep");
+    auto failed = write_screenshot(target, gradient(4, 4));
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(std::filesystem::is_directory(target / "keep"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "shot.png.part"));
+
+    // A previous file stays whole when the new one cannot be written beside it.
+    const std::filesystem::path kept = dir.path() / "kept.png";
+    ASSERT_TRUE(write_screenshot(kept, gradient(4, 4)));
+    std::filesystem::create_directories(dir.path() / "kept.png.part" / "x");
+    EXPECT_FALSE(write_screenshot(kept, gradient(8, 8)));
+    auto read = read_image_file(kept);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, gradient(4, 4));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "kept.png.part")) << "not ours to remove";
+
+    // A save folder that cannot be made (a file stands in its way) is reported.
+    ASSERT_TRUE(write_whole_file(dir.path() / "file", "x"));
+    const SaveRun run = run_save(dir.path() / "file" / "sub", SaveMode::QuickSave);
+    ASSERT_TRUE(std::holds_alternative<SaveFailed>(run.outcome));
+    EXPECT_FALSE(std::get<SaveFailed>(run.outcome).text.empty());
+}
+
+TEST(SaveWorker, AnEmptyFolderSettingSavesIntoTheCurrentFolder) {
+    test::TempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const SaveRun run = run_save({}, SaveMode::QuickSave);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::holds_alternative<SaveSaved>(run.outcome));
+    EXPECT_EQ(files_in(dir.path()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zelmot
