@@ -179,6 +179,7 @@ void run_frame(GuiHost& host, HostedApp& app) {
         request.callback(*window);
         end_window_frame(state, *window);
         window->close_request = false;
+        if (std::exchange(window->close_after_frame, false)) window->requested = false;
     }
     std::vector<std::string> closing;
     for (auto& [id, window] : state.windows) {
@@ -224,7 +225,20 @@ std::expected<void, std::string> run_window_host(const RootWindowOptions& option
     WindowHost host;
     if (auto started = start(options); !started) return started;
     std::unique_ptr<HostedApp> app = creator(host, host_state().root ? host_state().root->hwnd : nullptr);
-    run_event_loop([&] { run_frame(host, *app); });
+    HostState& state = host_state();
+    state.frame = [&] {
+        state.in_frame = true;
+        run_frame(host, *app);
+        state.in_frame = false;
+    };
+    run_event_loop([&] {
+        state.frame();
+        // Outside every frame, so that the loop's own frames reach no callback that is running.
+        if (auto drag = std::exchange(state.pending_drag, std::nullopt)) {
+            if (HostWindow* window = find_window(drag->first)) run_window_drag(*window, drag->second);
+        }
+    });
+    state.frame = nullptr;
     app.reset();
     return {};
 }

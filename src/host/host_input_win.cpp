@@ -39,6 +39,9 @@ void set_cursor(ImGuiMouseCursor cursor) {
 
 // [SECTION] Messages ---------------------------------------------------------------------
 
+constexpr UINT_PTR kSizeMoveTimer = 1;
+constexpr UINT kSizeMoveFrame = 16;  // ms
+
 LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LPARAM lparam) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     struct Restore {
@@ -161,6 +164,24 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         if (state.theme == ThemeChoice::FollowSystem) wants_frame();
         break;
     case WM_SHOWWINDOW:
+        wants_frame();
+        break;
+    case WM_ENTERSIZEMOVE:
+        // The loop dispatches only window messages: a timer keeps the frames coming.
+        SetTimer(window.hwnd, kSizeMoveTimer, kSizeMoveFrame, nullptr);
+        break;
+    case WM_TIMER:
+        if (wparam != kSizeMoveTimer) break;
+        if (state.frame && !state.in_frame) {
+            state.frame();
+            state.pending_drag.reset();  // one loop at a time
+        }
+        return 0;
+    case WM_EXITSIZEMOVE:
+        KillTimer(window.hwnd, kSizeMoveTimer);
+        // The loop took the button's release.
+        if (io) std::fill(std::begin(io->MouseDown), std::end(io->MouseDown), false);
+        state.button_changed = true;
         wants_frame();
         break;
     }

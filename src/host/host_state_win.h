@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,7 @@ struct HostWindow : ViewportFrame {
     bool hidden = false;  // invisible in the toolkit: not drawn
     bool requested = false;
     bool tracking_mouse = false;
+    bool close_after_frame = false;  // the callback closed it
     int styled_dark = -1;  // the look last applied to the context
     PointSize min_size;
     ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;
@@ -48,6 +50,9 @@ struct HostWindow : ViewportFrame {
     NativeWindow native_window() const override { return hwnd; }
     float pixels_per_point() const override { return float(dpi) / 96.0f; }
     void request_focus() override;
+    void close() override { close_after_frame = true; }
+    void start_window_drag(WindowDragKind kind) override;
+    bool presents_through_composition() const override { return swap_chain.composed(); }
 };
 
 // Repaint requests from any thread: the earliest due time, and a thread message that wakes
@@ -86,6 +91,10 @@ struct HostState {
     ThemeChoice theme = ThemeChoice::FollowSystem;
 
     // Frames.
+    std::function<void()> frame;  // runs one frame; also from inside a window's move and size loop
+    bool in_frame = false;
+    // A move or size loop asked for by a frame, started once the frame is done.
+    std::optional<std::pair<std::string, WindowDragKind>> pending_drag;
     std::vector<ViewportRequest> requests;
     std::optional<HostClock::time_point> last_frame;
     bool frame_wanted = false;

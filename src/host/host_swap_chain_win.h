@@ -26,6 +26,8 @@ public:
     // Null until created, or after a resize whose buffers could not be made.
     ID3D11RenderTargetView* target() const { return target_.Get(); }
     void present();
+    // It presents through DirectComposition (the window needs no redirection bitmap).
+    bool composed() const { return composition_ != nullptr; }
     // Lets go of the target before the chain and the chain before its composition.
     void release();
 

@@ -153,6 +153,23 @@ void HostWindow::request_focus() {
     SetFocus(hwnd);
 }
 
+void HostWindow::start_window_drag(WindowDragKind kind) { host_state().pending_drag = {{id, kind}}; }
+
+void run_window_drag(HostWindow& window, WindowDragKind kind) {
+    // The system's loop follows the pointer from here until the button goes up.
+    static constexpr WPARAM kSizeEdge[] = {
+        0,            // Move
+        WMSZ_TOP,     WMSZ_BOTTOM,      WMSZ_RIGHT,   WMSZ_LEFT,
+        WMSZ_TOPRIGHT, WMSZ_BOTTOMRIGHT, WMSZ_TOPLEFT, WMSZ_BOTTOMLEFT,
+    };
+    constexpr WPARAM kMoveWithMouse = SC_MOVE | HTCAPTION;
+    const WPARAM command = kind == WindowDragKind::Move ? kMoveWithMouse : SC_SIZE | kSizeEdge[size_t(kind)];
+    POINT at{};
+    GetCursorPos(&at);
+    ReleaseCapture();
+    SendMessageW(window.hwnd, WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
+}
+
 void set_window_icon(HWND hwnd, const RgbaBitmap& icon) {
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof(header);

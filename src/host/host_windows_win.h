@@ -24,6 +24,9 @@ void close_window(const std::string& id);
 // The client area changed (physical pixels).
 void resize_window(HostWindow& window, UINT width, UINT height);
 
+// Runs the system's move or size loop of the window (returns when the button goes up).
+void run_window_drag(HostWindow& window, WindowDragKind kind);
+
 // The window keeps the icon for the whole run.
 void set_window_icon(HWND hwnd, const RgbaBitmap& icon);
 

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/image_resize.h"
 #include "editor/editor_document.h"
+#include "editor/fast_blur.h"
 
 namespace zelmot {
 
@@ -105,6 +107,17 @@ void start_eyedropper(EditorShared& shared, EditorContext& context) {
     }
     shared.color_picker = std::move(picker);
     shared.status.clear();
+}
+
+RgbaBitmap make_backdrop_image(const RgbaBitmap& capture) {
+    constexpr int32_t kShrink = 8;
+    constexpr float kBlurSigma = 1.65f;
+    if (capture.empty()) return {};
+    const int32_t w = capture.width / kShrink + (capture.width < kShrink ? 1 : 0);
+    const int32_t h = capture.height / kShrink + (capture.height < kShrink ? 1 : 0);
+    RgbaBitmap backdrop = resize_triangle(capture, w, h);
+    fast_gaussian_blur(backdrop, kBlurSigma);
+    return backdrop;
 }
 
 void run_ocr_thread(RecognitionJob job, const TextRecognizer& recognize) {

@@ -104,6 +104,10 @@ void update_window_shape(EditorShared& shared, EditorContext& context, std::vect
 // The eyedropper: opens the screen colour picker unless it is open.
 void start_eyedropper(EditorShared& shared, EditorContext& context);
 
+// The glass panels' backdrop of a screenshot: the whole capture at an eighth of its size
+// (a side below 8 keeps one pixel more), triangle-filtered, then blurred with sigma 1.65.
+RgbaBitmap make_backdrop_image(const RgbaBitmap& capture);
+
 // The recognition worker's body.
 void run_ocr_thread(RecognitionJob job, const TextRecognizer& recognize);
 

@@ -191,8 +191,9 @@ bool begin_area(const char* id, ImVec2 at, ImVec2 pivot = ImVec2(0, 0), ImGuiWin
     ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));  // no larger than the content
     const bool open = ImGui::Begin(id, nullptr, kAreaFlags | extra);
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
     return open;
 }
 
@@ -232,7 +233,7 @@ std::vector<ShapeRect> collect_window_shape_rects() {
     std::vector<ShapeRect> out;
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     for (const ImGuiWindow* w : g.Windows) {
-        if (!(w->Active || w->WasActive) || w->Hidden) continue;
+        if (!(w->Active || w->WasActive) || w->Hidden || w->IsFallbackWindow) continue;
         if (w->Flags & ImGuiWindowFlags_ChildWindow) continue;  // inside its parent
         const std::string_view name = w->Name;
         if (name == kCanvasWindow || name == kToolsArea || name == kWindowActionsArea || name == kOutputActionsArea) {
@@ -255,7 +256,12 @@ void update_glass_backdrop(const DocumentPtr& document) {
         find_glass_backdrop()) {
         return;  // made for this document already
     }
-    // TODO(backdrop): the blurred eighth-size copy comes with the image resizer.
+    std::shared_ptr<GuiTexture> texture = GuiTexture::upload(make_backdrop_image(document->base));
+    if (!texture) return;  // tried again next frame
+    const float p = window_look().pixels_per_point > 0 ? window_look().pixels_per_point : 1.0f;
+    const ScreenRect& area = *document->capture_area;
+    // The texture covers the whole window, whose client area starts at the area's corner.
+    store_glass_backdrop(kGlassBackdropId, std::move(texture), ImVec2(float(area.width) / p, float(area.height) / p));
     memory.put(kBackdropOwnerId, BackdropOwner{document});
 }
 

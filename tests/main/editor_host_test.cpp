@@ -211,6 +211,27 @@ TEST(EditorShapeUpdate, AppliedOnceWhenTheWindowExistsAndTheShapeChanged) {
     EXPECT_EQ(e.shared.window_shape, b);
 }
 
+TEST(GlassBackdrop, AnEighthOfTheCaptureAndSmallSidesKeepAPixel) {
+    struct Case {
+        int32_t w, h, bw, bh;
+    } cases[] = {{3840, 2160, 480, 270}, {17, 8, 2, 1}, {7, 3, 1, 1}, {8, 9, 1, 1}, {1, 100, 1, 12}};
+    for (const Case& c : cases) {
+        const RgbaBitmap backdrop = make_backdrop_image(RgbaBitmap(c.w, c.h, {30, 60, 90, 255}));
+        EXPECT_EQ(backdrop.width, c.bw) << c.w;
+        EXPECT_EQ(backdrop.height, c.bh) << c.h;
+        // An even colour stays that colour through the filter and the blur.
+        EXPECT_EQ(backdrop.at(0, 0), (Rgba8{30, 60, 90, 255})) << c.w;
+    }
+    // A sharp edge is softened.
+    RgbaBitmap halves(64, 64, {0, 0, 0, 255});
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 32; x < 64; ++x) halves.set(x, y, {255, 255, 255, 255});
+    }
+    const RgbaBitmap soft = make_backdrop_image(halves);
+    EXPECT_GT(soft.at(3, 4).r, 0);
+    EXPECT_LT(soft.at(4, 4).r, 255);
+}
+
 // --- the save worker -----------------------------------------------------------------------
 
 struct SaveRun {
