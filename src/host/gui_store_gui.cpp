@@ -28,7 +28,13 @@ std::string pair_id(std::string_view first, std::string_view second) {
     return id;
 }
 
-ImGuiID salted_id(ImGuiID id, std::string_view salt) { return ImHashStr(salt.data(), salt.size(), id); }
+ImGuiID salted_id(ImGuiID id, std::string_view salt) {
+    const ImGuiID salted = ImHashStr(salt.data(), salt.size(), id);
+    // An id made here may be a widget's: like the toolkit's own GetID, it keeps a pressed
+    // widget active while the button is held, beyond the frame of the press.
+    if (ImGui::GetCurrentContext()) ImGui::KeepAliveID(salted);
+    return salted;
+}
 
 namespace {
 

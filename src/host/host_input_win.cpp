@@ -78,6 +78,9 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
                            : (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK) ? 1 : 2;
         if (io) {
             if (!ImGui::IsAnyMouseDown() && GetCapture() == nullptr) SetCapture(window.hwnd);
+            // The press happens where the message says, also when no move came before it
+            // (a pointer warped or moved faster than its move messages).
+            io->MousePos = ImVec2(float(GET_X_LPARAM(lparam)) / scale, float(GET_Y_LPARAM(lparam)) / scale);
             io->MouseDown[button] = true;
         }
         state.button_changed = true;
@@ -87,6 +90,7 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
     case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP: {
         const int button = msg == WM_LBUTTONUP ? 0 : msg == WM_RBUTTONUP ? 1 : 2;
         if (io) {
+            io->MousePos = ImVec2(float(GET_X_LPARAM(lparam)) / scale, float(GET_Y_LPARAM(lparam)) / scale);
             io->MouseDown[button] = false;
             if (!ImGui::IsAnyMouseDown() && GetCapture() == window.hwnd) ReleaseCapture();
         }

@@ -13,8 +13,12 @@
 #include "chrome/look_kit.h"
 #include "editor/editor_canvas_gui.h"
 #include "editor/editor_document.h"
+#include "editor/editor_keys_gui.h"
+#include "editor/tool_palette_gui.h"
+#include "editor/tool_settings.h"
 #include "host/gui_memory.h"
 #include "main/editor_layout.h"
+#include "main/editor_panels_gui.h"
 
 namespace zelmot {
 
@@ -31,7 +35,6 @@ constexpr std::string_view kBackdropOwnerId = "editor-glass-backdrop-document";
 
 constexpr float kToolsCorner = 11;
 constexpr float kStatusCorner = 4;
-constexpr float kToolsMinWidth = 240, kToolsSideRoom = 32;
 constexpr Color32 kStatusFill = Color32::rgb(38, 52, 69);
 constexpr float kStatusRadius = 4;
 const ImVec2 kStatusMarginMin{4, 1}, kStatusMarginMax{4, 1};  // left and top, right and bottom
@@ -58,53 +61,6 @@ WindowDragKind drag_kind(WindowDrag drag) {
 bool escape_pressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false); }
 
 bool popup_open() { return ImGui::IsPopupOpen(0u, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
-
-// ---- Until the toolbars land ----------------------------------------------------------
-class EditorActions {
-public:
-    virtual ~EditorActions() = default;
-    virtual void close_editor() = 0;
-    virtual void copy_image_and_close_editor() = 0;
-    virtual void start_saving_image(SaveMode mode) = 0;
-    virtual void start_ocr_from_editor() = 0;
-};
-struct ToolsPanelResult {
-    ImVec2 min, max;
-    bool eyedropper_clicked = false;
-};
-ToolsPanelResult show_editor_tools_panel(ImVec2, ImVec2, EditorShared&) {
-    ToolsPanelResult r;
-    r.eyedropper_clicked = ImGui::Button("Пипетка");
-    r.min = ImGui::GetItemRectMin();
-    r.max = ImGui::GetItemRectMax();
-    return r;
-}
-void add_item(std::vector<ShapeRect>& shapes) {
-    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-    shapes.push_back({a.x, a.y, b.x, b.y, 8});
-}
-void show_window_actions(EditorShared& shared, EditorActions& actions, std::vector<ShapeRect>& shapes) {
-    if (ImGui::Button("Закрыть")) actions.close_editor();
-    add_item(shapes);
-    if (ImGui::Button("Закрепить") && shared.document) shared.pin_request_tx.send(PinRequest{});
-    add_item(shapes);
-}
-void show_output_actions(EditorShared&, EditorActions& actions, std::vector<ShapeRect>& shapes) {
-    if (ImGui::Button("Копировать")) actions.copy_image_and_close_editor();
-    add_item(shapes);
-    if (ImGui::Button("Сохранить")) actions.start_saving_image(SaveMode::QuickSave);
-    add_item(shapes);
-    if (ImGui::BeginPopupContextItem("save-as")) {
-        if (ImGui::Button("Сохранить как…")) {
-            ImGui::CloseCurrentPopup();
-            actions.start_saving_image(SaveMode::SaveAs);
-        }
-        ImGui::EndPopup();
-    }
-    if (ImGui::Button("Распознать")) actions.start_ocr_from_editor();
-    add_item(shapes);
-}
-// ----------------------------------------------------------------------------------------
 
 // The toolbars' actions run with the window: closing closes it too.
 class HostActions final : public EditorActions {
@@ -134,18 +90,28 @@ private:
     bool closed_ = false;
 };
 
-// Step 3: the shortcuts, tested while no widget holds the keyboard.
+int key_index(ShortcutKey key) {
+    switch (key) {
+    case ShortcutKey::S: return 'S';
+    case ShortcutKey::T: return 'T';
+    case ShortcutKey::C: return 'C';
+    case ShortcutKey::Enter: return ImGui::GetKeyIndex(ImGuiKey_Enter);
+    }
+    return -1;
+}
+
+// Step 3: the shortcuts, tested while no widget holds the keyboard. A press they take is
+// consumed, so no later part of the frame acts on it too.
 void run_shortcuts(EditorShared& shared, HostActions& actions) {
     const ImGuiIO& io = ImGui::GetIO();
     ShortcutKeys keys;
     keys.ctrl = io.KeyCtrl;
     keys.shift = io.KeyShift;
-    keys.pressed[size_t(ShortcutKey::S)] = ImGui::IsKeyPressed('S', false);
-    keys.pressed[size_t(ShortcutKey::T)] = ImGui::IsKeyPressed('T', false);
-    keys.pressed[size_t(ShortcutKey::C)] = ImGui::IsKeyPressed('C', false);
-    keys.pressed[size_t(ShortcutKey::Enter)] = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+    for (size_t k = 0; k < kShortcutKeyCount; ++k) {
+        keys.pressed[k] = ImGui::IsKeyPressed(key_index(ShortcutKey(k)), false);
+    }
     for (const ShortcutRow& row : match_editor_shortcuts(keys, io.WantTextInput, shared.settings)) {
+        consume_key_index(key_index(row.key), KeyChord{row.ctrl, row.shift});
         switch (row.action) {
         case EditorShortcut::SaveAs: actions.start_saving_image(SaveMode::SaveAs); break;
         case EditorShortcut::Recognize: actions.start_ocr_from_editor(); break;
@@ -165,6 +131,7 @@ void take_picker_outcome(EditorShared& shared, EditorContext& context) {
         if (shared.document) {
             const Rgba8 c = result.color();
             shared.document->color = Rgba8{c.r, c.g, c.b, 255};  // the selected object keeps its colour
+            shared.settings_update = make_editor_settings_update(*shared.document);
             context.repaint.repaint_of(kEditorViewportId);
         }
     } else if (result.kind() == PickerKind::Failed) {
@@ -216,11 +183,6 @@ void show_status_pill(const EditorShared& shared, ImVec2 at) {
         ImGui::Dummy(size);
     }
     ImGui::End();
-}
-
-ImVec2 toolbar_offset() {
-    if (const ImVec2* offset = gui_memory().get<ImVec2>("editor-toolbar-offset")) return *offset;
-    return ImVec2(0, 0);
 }
 
 struct BackdropOwner {
@@ -286,6 +248,7 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
     EditorDocument& doc = *shared.document;
 
     update_glass_backdrop(shared.document);
+    const EditorSettingsUpdate before = make_editor_settings_update(doc);
 
     ImGui::SetNextWindowPos(ImVec2(content.x0, content.y0));
     ImGui::SetNextWindowSize(ImVec2(content.x1 - content.x0, content.y1 - content.y0));
@@ -317,7 +280,7 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
     std::vector<ShapeRect> shapes = image_frame_shapes(c);
 
     // The tools panel, kept inside the window wherever the user's offset puts it.
-    const ImVec2 offset = toolbar_offset();
+    const ImVec2 offset = editor_toolbar_offset();
     const ImVec2 tools_size = last_area_size(kToolsArea);
     const PanelAnchor tools_at =
         keep_tools_panel_inside({place.tools_x + offset.x, place.tools_y + offset.y}, tools_size.x, tools_size.y, content);
@@ -327,6 +290,11 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
     }
     ImGui::End();
     shapes.push_back({tools.min.x, tools.min.y, tools.max.x, tools.max.y, kToolsCorner});
+    // The tool settings go to the settings file only when the user changed one of them.
+    if (EditorSettingsUpdate after = make_editor_settings_update(doc); after != before) {
+        shared.settings_update = std::move(after);
+        context.repaint.repaint();
+    }
     if (tools.eyedropper_clicked) start_eyedropper(shared, context);
 
     if (begin_area(kWindowActionsArea, ImVec2(place.side, place.top))) show_window_actions(shared, actions, shapes);

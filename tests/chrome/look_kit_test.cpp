@@ -284,6 +284,23 @@ TEST_F(LookKit, TexturesAreReleasedOnlyAfterTheFrameThatDrewThemWasPresented) {
 
 // [SECTION] Icons
 
+TEST_F(LookKit, AButtonHeldForSeveralFramesStillClicksOnRelease) {
+    // Toolbar buttons have made-up ids: the press must last as long as the button is held.
+    HeadlessWindow window(textures, 200, 100);
+    bool clicked = false;
+    ImVec2 at;
+    auto body = [&] {
+        at = ImGui::GetCursorScreenPos() + ImVec2(19, 19);
+        clicked = show_toolbar_button({}).clicked || clicked;
+    };
+    window.frame(body);
+    window.frame(body, {at, false});
+    for (int held = 0; held < 5; ++held) window.frame(body, {at, true});
+    EXPECT_FALSE(clicked);
+    window.frame(body, {at, false});
+    EXPECT_TRUE(clicked);
+}
+
 TEST_F(LookKit, ToolbarIconSharesOneTexturePerIcon) {
     HeadlessWindow window(textures, 100, 100);
     ImGui::SetCurrentContext(window.context());

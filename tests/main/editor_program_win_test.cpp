@@ -19,6 +19,7 @@
 #include "base/image_codecs.h"
 #include "base/text_encoding.h"
 #include "capture/region_selection_win.h"
+#include "main/editor_layout.h"
 #include "settings/settings_file.h"
 #include "test_support.h"
 
@@ -241,6 +242,108 @@ void empty_clipboard() {
 
 // The selection of every test: 300 × 200 pixels at (600, 350).
 constexpr RECT kSelection{600, 350, 900, 550};
+constexpr RECT kScreen{0, 0, 1280, 800};  // the test bed's one monitor, at one pixel per point
+
+// Where the editor puts its panels around the image, as its layout says.
+EditorPanelPlacement panels() {
+    return place_editor_panels({float(kSelection.left), float(kSelection.top), float(kSelection.right),
+                                float(kSelection.bottom)},
+                               {float(kScreen.left), float(kScreen.top), float(kScreen.right), float(kScreen.bottom)});
+}
+// The centre of the n-th button of an action group (38 points, 4 apart).
+POINT action_button(float left, float top, int n) {
+    return {LONG(left + 19), LONG(top + 19 + 42 * n)};
+}
+
+// The screen's pixels in the rectangle, as another program sees them.
+RgbaBitmap grab_screen(const RECT& r) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    RgbaBitmap out(w, h);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto* bgra = static_cast<const uint8_t*>(bits);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = bgra + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            out.set(x, y, {p[2], p[1], p[0], 255});
+        }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+// Pixels of the screen rectangle that do not show the desktop's pattern.
+int covered_pixels(const RECT& r) {
+    const RgbaBitmap shot = grab_screen(r);
+    int covered = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) covered += shot.at(x, y) != pattern_at(r.left + x, r.top + y);
+    }
+    return covered;
+}
+
+// The first x from `from` towards `to` on row y where the screen leaves the pattern.
+std::optional<int> first_covered_x(int y, int from, int to) {
+    const RECT row{std::min(from, to), y, std::max(from, to) + 1, y + 1};
+    const RgbaBitmap shot = grab_screen(row);
+    const int step = from <= to ? 1 : -1;
+    for (int x = from; x != to + step; x += step) {
+        if (shot.at(x - row.left, 0) != pattern_at(x, y)) return x;
+    }
+    return std::nullopt;
+}
+
+// Runs a program of the test bed's host system (Wine starts those too) without waiting for it.
+bool run_host_tool(const std::wstring& command_line) {
+    std::wstring command = command_line;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info)) return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+// A visible dialog of another process (the program's save dialog).
+HWND foreign_dialog() {
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    EnumWindows(
+        [](HWND w, LPARAM data) -> BOOL {
+            wchar_t name[16] = {};
+            GetClassNameW(w, name, 16);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (std::wstring_view(name) == L"#32770" && IsWindowVisible(w) && pid != GetCurrentProcessId()) {
+                reinterpret_cast<Search*>(data)->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Pure red pixels of the image near a point, from an arrow drawn in the default colour.
+int red_near(const RgbaBitmap& image, int cx, int cy) {
+    int red = 0;
+    for (int y = cy - 4; y <= cy + 4; ++y) {
+        for (int x = cx - 4; x <= cx + 4; ++x) red += image.contains(x, y) && image.at(x, y) == Rgba8{255, 0, 0, 255};
+    }
+    return red;
+}
 
 // Pixels of the pattern under the selection that the image shows unchanged (inside the red
 // frame drawn over the image's edges, away from `skip`).
@@ -274,7 +377,7 @@ protected:
         SetWindowPos(FindWindowW(nullptr, L"Zelmot"), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    // The hotkey, then a drag over the selection: true once the editor is on screen.
+    // The hotkey, then a drag over the selection: the editor once it is on screen.
     HWND capture() {
         bool overlay = false;
         // Start-up registers the hotkey after the window: press until the overlay answers.
@@ -289,8 +392,18 @@ protected:
         EXPECT_TRUE(wait_until([&] { return (editor = visible_window(nullptr, kEditorTitle)) != nullptr; }))
             << "the selection did not open the editor";
         EXPECT_TRUE(wait_until([] { return !FindWindowW(kSelectionWindowClass, nullptr); })) << "the overlay stayed";
-        std::this_thread::sleep_for(300ms);  // its first frames
+        // Its first frames: the panels are shown once the toolbar is on screen.
+        const POINT close = action_button(panels().side, panels().top, 0);
+        EXPECT_TRUE(wait_until([&] { return covered_pixels({close.x - 5, close.y - 5, close.x + 5, close.y + 5}) > 0; }))
+            << "no window actions beside the image";
+        std::this_thread::sleep_for(200ms);
         return editor;
+    }
+
+    // An arrow across the image with the default tool, in image pixels from (50, 50) to (200, 150).
+    static void draw_arrow() {
+        drag({kSelection.left + 50, kSelection.top + 50}, {kSelection.left + 200, kSelection.top + 150});
+        std::this_thread::sleep_for(300ms);
     }
 
     static bool editor_gone() { return visible_window(nullptr, kEditorTitle) == nullptr; }
@@ -308,18 +421,116 @@ protected:
     std::optional<Program> program_;
 };
 
-TEST_F(EditorProgram, CtrlCPutsTheImageInBothFormatsAndCloses) {
-    HWND editor = capture();
-    ASSERT_TRUE(editor);
-    press({VK_CONTROL}, 'C');
-    ASSERT_TRUE(wait_until(editor_gone)) << "Ctrl+C did not close the editor (no keyboard focus?)";
+TEST_F(EditorProgram, AnArrowCopiedWithCtrlCThenASecondCaptureSavedWithCtrlS) {
+    ASSERT_TRUE(capture());
+    // The image lies exactly over the region it shows: inside its red frame and away from the
+    // frame handles the screen still shows the desktop's pixels.
+    EXPECT_EQ(covered_pixels({kSelection.left + 6, kSelection.top + 6, kSelection.right - 6, kSelection.bottom - 6}), 0);
+
+    draw_arrow();
+    // A user's own keyboard: the key presses go through the X server to the focused window.
+    ASSERT_TRUE(run_host_tool(L"Z:\\usr\\bin\\xdotool key ctrl+c"));
+    ASSERT_TRUE(wait_until(editor_gone)) << "Ctrl+C did not reach the editor: it has no keyboard focus";
     const ClipboardImages clip = read_clipboard();
     ASSERT_TRUE(clip.dib) << "no CF_DIB";
     ASSERT_TRUE(clip.png) << "no PNG";
     EXPECT_EQ(*clip.dib, *clip.png) << "the two formats differ";
-    EXPECT_EQ(clip.dib->width, 300);
-    EXPECT_EQ(clip.dib->height, 200);
-    EXPECT_EQ(pattern_mismatches(*clip.dib), 0) << "the image is not the desktop under the selection";
+    ASSERT_EQ(clip.dib->width, 300);
+    ASSERT_EQ(clip.dib->height, 200);
+    EXPECT_GT(red_near(*clip.dib, 125, 100), 0) << "no arrow in the middle of the drag";
+    EXPECT_EQ(pattern_mismatches(*clip.dib, {kSelection.left + 30, kSelection.top + 30, kSelection.left + 225,
+                                             kSelection.top + 175}),
+              0)
+        << "away from the arrow the image is the desktop under the selection";
+
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(saved_files().empty());
+    press({VK_CONTROL}, 'S');
+    ASSERT_TRUE(wait_until(editor_gone)) << "a saved image closes the editor";
+    const auto files = saved_files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string name = path_to_display(files[0].filename());
+    EXPECT_TRUE(std::regex_match(name, std::regex("Скриншот-[0-9]{13}\\.png"))) << name;
+    auto saved = read_image_file(files[0]);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->width, 300);
+    EXPECT_EQ(pattern_mismatches(*saved), 0) << "the file holds the desktop under the selection";
+}
+
+TEST_F(EditorProgram, EscapeDiscardsButWithAMenuOpenOnlyClosesTheMenu) {
+    ASSERT_TRUE(capture());
+    draw_arrow();
+    press({}, VK_ESCAPE);
+    ASSERT_TRUE(wait_until(editor_gone)) << "Escape closes the editor";
+    EXPECT_TRUE(saved_files().empty());
+    EXPECT_FALSE(read_clipboard().dib) << "nothing was copied";
+
+    ASSERT_TRUE(capture());
+    draw_arrow();
+    // The tools panel's left edge, then the first group's variants part ("Стрелки"): the
+    // panel's margin 6, the handle 20, a gap 8, then a 56-point button whose right 18 open the menu.
+    const EditorPanelPlacement p = panels();
+    const int row = int(p.tools_y) + 6 + 19;
+    const auto panel_left = first_covered_x(row, kSelection.left - 300, int(p.tools_x));
+    ASSERT_TRUE(panel_left) << "no tools panel under the image";
+    const POINT chevron{*panel_left + 6 + 20 + 8 + 56 - 9, row};
+    // The menu opens below the button, or above it when the screen has no room: left of the
+    // image either way, where only the desktop shows while it is closed.
+    const auto menu_shown = [&] {
+        return covered_pixels({chevron.x - 40, row - 80, chevron.x + 40, row - 40}) +
+               covered_pixels({chevron.x - 40, row + 40, chevron.x + 40, row + 80});
+    };
+    EXPECT_EQ(menu_shown(), 0);
+    click(chevron);
+    ASSERT_TRUE(wait_until([&] { return menu_shown() > 0; })) << "the variants menu did not open";
+    press({}, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return menu_shown() == 0; })) << "Escape left the menu open";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(editor_gone()) << "Escape with the menu open closed the editor";
+    press({VK_CONTROL}, 'C');
+    ASSERT_TRUE(wait_until(editor_gone));
+    const ClipboardImages clip = read_clipboard();
+    ASSERT_TRUE(clip.dib);
+    EXPECT_GT(red_near(*clip.dib, 125, 100), 0) << "the arrow was kept";
+}
+
+TEST_F(EditorProgram, ClicksBetweenThePanelsReachTheWindowBelow) {
+    ASSERT_TRUE(capture());
+    const int before = desktop_.clicks();
+    // Between the image's right edge (with its handles) and the window actions.
+    const POINT gap{kSelection.right + 14, kSelection.top + 20};
+    click(gap);
+    EXPECT_TRUE(wait_until([&] { return desktop_.clicks() > before; })) << "the click stayed in the editor";
+    EXPECT_FALSE(editor_gone());
+    // A click on the image is the editor's.
+    const int after_gap = desktop_.clicks();
+    click({kSelection.left + 150, kSelection.top + 100});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(desktop_.clicks(), after_gap);
+}
+
+TEST_F(EditorProgram, ThePinButtonOpensAPinnedWindow) {
+    ASSERT_TRUE(capture());
+    click(action_button(panels().side, panels().top, 1));
+    EXPECT_TRUE(wait_until([] { return visible_window(L"ZelmotikPin", nullptr) != nullptr; })) << "no pinned window";
+    EXPECT_TRUE(wait_until(editor_gone)) << "pinning closes the editor";
+}
+
+TEST_F(EditorProgram, ACancelledSaveAsKeepsTheEditorOpen) {
+    ASSERT_TRUE(capture());
+    press({VK_CONTROL, VK_SHIFT}, 'S');
+    HWND dialog = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (dialog = foreign_dialog()) != nullptr; })) << "no save dialog";
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), visible_window(nullptr, kEditorTitle)) << "the editor owns the dialog";
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(wait_until([] { return foreign_dialog() == nullptr; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(editor_gone());
+    EXPECT_TRUE(saved_files().empty());
+    // The editor goes on taking its keys.
+    press({VK_CONTROL}, 'S');
+    EXPECT_TRUE(wait_until(editor_gone));
+    EXPECT_EQ(saved_files().size(), 1u);
 }
 
 }  // namespace
