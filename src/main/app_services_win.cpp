@@ -11,6 +11,7 @@
 #include "main/editor_document_ops.h"
 #include "main/editor_platform_win.h"
 #include "main/native_ops_win.h"
+#include "ocr/ocr_engine_win.h"
 #include "main/recording_win.h"
 #include "base/platform.h"
 #include "pinned/pinned_window_win.h"
@@ -26,9 +27,7 @@ HWND hwnd(NativeWindow window) { return static_cast<HWND>(window); }
 
 // What the editor's recognition worker calls to read text.
 TextRecognizer text_recognizer() {
-    return [](RgbaBitmap, std::string_view) -> OcrOutcome {
-        return OcrFailed{"Распознавание Windows недоступно: распознавание текста в эту сборку не входит"};
-    };
+    return [](RgbaBitmap image, std::string_view tag) { return recognize_text(std::move(image), tag); };
 }
 
 class WindowOpsWin final : public WindowOps {

@@ -17,7 +17,6 @@
 #include "main/native_ops_win.h"
 #include "main/self_test_win.h"
 #include "main/main_window_gui.h"
-#include "main/stand_in_windows_gui.h"
 #include "main/editor_window_gui.h"
 #include "base/text_encoding.h"
 #include "base/unique_handles_win.h"
@@ -101,7 +100,6 @@ int run(const std::vector<std::wstring>& args) {
     std::optional<std::filesystem::path> initial_file;
     if (args.size() >= 2 && !utf16_to_utf8_lossy(args[1]).starts_with("--")) initial_file = std::filesystem::path(args[1]);
 
-    install_stand_in_windows();
     install_editor_window();
     install_form_windows();
     set_link_opener(open_link);
