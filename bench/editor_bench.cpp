@@ -1,7 +1,8 @@
 // The editor's drawing on a 3840 x 2160 document, next to plain copies of the same pixels:
 // one commit of each kind, a full re-render with 100 mixed annotations, the largest blur
 // of a 1000 x 1000 region (on all its threads and on one), and canvas frames: a dragged
-// shape's preview and a select-tool frame over 100 annotations.
+// shape's preview on an empty document and a dragged rectangle over 100 annotations (beside
+// a copy of the region its preview covers), and a select-tool frame over 100 annotations.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -91,8 +92,8 @@ void BM_CommitOneAnnotation(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitOneAnnotation)->DenseRange(0, 15)->DenseRange(18, 23)->Unit(benchmark::kMillisecond);
 
-void BM_RerenderHundredAnnotations(benchmark::State& state) {
-    EditorDocument doc = bench_document();
+// 100 annotations of every kind at random places, each committed (drawn into `rendered`).
+void add_hundred_mixed_annotations(EditorDocument& doc) {
     std::mt19937 rng(5);
     const Tool kinds[] = {Tool::Pen, Tool::Line, Tool::ArrowNormal, Tool::ArrowOpen, Tool::ArrowHollow,
                           Tool::ArrowDouble, Tool::ArrowWide, Tool::Rectangle, Tool::FilledRectangle,
@@ -109,6 +110,11 @@ void BM_RerenderHundredAnnotations(benchmark::State& state) {
         doc.stroke = small ? std::vector<ImagePoint>{{x, y}} : stroke_for(tool, x, y, w, h);
         commit_stroke(doc);
     }
+}
+
+void BM_RerenderHundredAnnotations(benchmark::State& state) {
+    EditorDocument doc = bench_document();
+    add_hundred_mixed_annotations(doc);
     for (auto _ : state) {
         rerender_document(doc);
         benchmark::DoNotOptimize(doc.rendered.pixels.data());
@@ -117,10 +123,7 @@ void BM_RerenderHundredAnnotations(benchmark::State& state) {
 BENCHMARK(BM_RerenderHundredAnnotations)->Unit(benchmark::kMillisecond);
 
 // One dragged frame of a shape tool: the stroke gains a point and its preview is made again.
-void BM_CanvasDraggedShapeFrame(benchmark::State& state) {
-    const Tool tool = Tool(state.range(0));
-    state.SetLabel(std::string(tool_info(tool).settings_id));
-    EditorDocument doc = bench_document();
+void run_dragged_shape_frames(benchmark::State& state, EditorDocument& doc, Tool tool) {
     doc.tool = tool;
     doc.line_width = 8;
     const CanvasGeometry geo = place_canvas_image(doc, {0, 0, float(kWidth), float(kHeight)}, 1);
@@ -137,7 +140,45 @@ void BM_CanvasDraggedShapeFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(out.show_preview);
     }
 }
+
+void BM_CanvasDraggedShapeFrame(benchmark::State& state) {
+    const Tool tool = Tool(state.range(0));
+    state.SetLabel(std::string(tool_info(tool).settings_id));
+    EditorDocument doc = bench_document();
+    run_dragged_shape_frames(state, doc, tool);
+}
 BENCHMARK(BM_CanvasDraggedShapeFrame)->Arg(int(Tool::Rectangle))->Arg(int(Tool::ArrowWide))->Arg(int(Tool::Pen))->Unit(benchmark::kMillisecond);
+
+// The same rectangle dragged over a document that already holds 100 annotations (goal: a
+// frame well under 16 ms), beside its floor: a plain copy of the pixels its preview covers.
+void BM_CanvasDraggedRectangleHundredAnnotations(benchmark::State& state) {
+    EditorDocument doc = bench_document();
+    add_hundred_mixed_annotations(doc);
+    run_dragged_shape_frames(state, doc, Tool::Rectangle);
+}
+BENCHMARK(BM_CanvasDraggedRectangleHundredAnnotations)->Unit(benchmark::kMillisecond);
+
+void BM_CopyDraggedRectangleRegion(benchmark::State& state) {
+    EditorDocument doc = bench_document();
+    add_hundred_mixed_annotations(doc);
+    doc.tool = Tool::Rectangle;
+    doc.line_width = 8;
+    doc.stroke = {{600, 400}, {1400, 1000}};
+    const CanvasGeometry geo = place_canvas_image(doc, {0, 0, float(kWidth), float(kHeight)}, 1);
+    CanvasInput in;
+    in.canvas.dragged = true;
+    in.canvas.hovered = true;
+    in.canvas_pointer = FloatPoint{1401, 1001};
+    (void)run_canvas_tools(doc, geo, canvas_handles(doc, geo), in);
+    if (!doc.preview) return state.SkipWithError("no preview");
+    const ShapePreview region = *doc.preview;
+    state.SetLabel(std::to_string(region.pixels.width) + " x " + std::to_string(region.pixels.height));
+    for (auto _ : state) {
+        RgbaBitmap copy = sub_image(doc.rendered, region.x0, region.y0, region.pixels.width, region.pixels.height);
+        benchmark::DoNotOptimize(copy.pixels.data());
+    }
+}
+BENCHMARK(BM_CopyDraggedRectangleRegion)->Unit(benchmark::kMillisecond);
 
 // A select-tool frame with a selection: hit boxes (texts measured) and the corner handles.
 void BM_CanvasSelectFrameHundredAnnotations(benchmark::State& state) {

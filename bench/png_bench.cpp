@@ -1,5 +1,7 @@
 // PNG encoding of a 4K screenshot, side by side with ImageMagick's convert of the same
-// pixels (default settings), each reporting the file size.
+// pixels (default settings), each reporting the file size; and beside the same encode, what
+// the editor's outputs add to it: the clipboard's bitmap bytes, and a quick save through the
+// save worker's own function (the file written beside its place and moved there).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +11,10 @@
 #include <string>
 
 #include "base/image_codecs.h"
+#include "base/platform.h"
+#include "base/text_encoding.h"
+#include "main/clipboard_image.h"
+#include "main/editor_save.h"
 #include "screenshot_fixture.h"
 
 namespace {
@@ -29,6 +35,39 @@ void BM_EncodePng(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bitmap half of Ctrl+C (the PNG half is BM_EncodePng).
+void BM_ClipboardDibBytes(benchmark::State& state) {
+    for (auto _ : state) {
+        auto dib = zelmot::make_clipboard_dib(fixture());
+        if (!dib) state.SkipWithError(dib.error().c_str());
+        benchmark::DoNotOptimize(dib->data());
+    }
+}
+BENCHMARK(BM_ClipboardDibBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ctrl+S: the image copy the editor hands over, then the worker's body, which names the
+// file, makes the folder, encodes and writes it whole. The file goes after each run, untimed.
+void BM_QuickSaveWorker(benchmark::State& state) {
+    const auto dir = zelmot::temp_folder() / zelmot::path_from_utf8("zelmot-сохранение-bench");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    for (auto _ : state) {
+        auto [tx, rx] = zelmot::make_channel<zelmot::SaveOutcome>();
+        zelmot::SaveJob job{std::move(tx), dir, fixture(), zelmot::RepaintHandle(), zelmot::SaveMode::QuickSave};
+        zelmot::run_save_screenshot_thread(std::move(job), nullptr);
+        auto outcome = rx.try_recv();
+        if (!outcome.value || !std::holds_alternative<zelmot::SaveSaved>(*outcome.value)) {
+            state.SkipWithError("the quick save failed");
+            break;
+        }
+        state.PauseTiming();
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove(entry.path(), ec);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_QuickSaveWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImageMagickConvert(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "zelmot-png-bench";
