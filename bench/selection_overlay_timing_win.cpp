@@ -12,21 +12,16 @@
 
 #include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
+#include "grab_timing_win.h"
+#include "timing.h"
 
 namespace zelmot {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 using namespace std::chrono_literals;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void pump() {
     MSG msg;
@@ -109,16 +104,8 @@ int run(int runs) {
     SetCursorPos(area.x + area.width - 2, area.y + area.height - 2);
     HWND backdrop = show_white_backdrop(area);
 
-    std::vector<double> grab_only, surface_and_grab;
-    for (int i = 0; i < runs * 2; ++i) {
-        const auto start = Clock::now();
-        auto surface = create_capture_surface(area);
-        if (!surface) return std::fprintf(stderr, "%s\n", surface.error().c_str()), 1;
-        const auto made = Clock::now();
-        if (!grab_screen_into(*surface, area, false, {})) return std::fprintf(stderr, "grab failed\n"), 1;
-        surface_and_grab.push_back(ms_since(start));
-        grab_only.push_back(std::chrono::duration<double, std::milli>(Clock::now() - made).count());
-    }
+    const auto plain = bench::time_plain_grabs(area, runs * 2);
+    if (!plain) return std::fprintf(stderr, "%s\n", plain.error().c_str()), 1;
 
     std::vector<double> shown, visible;
     for (int i = 0; i < runs; ++i) {
@@ -128,9 +115,9 @@ int run(int runs) {
     }
     DestroyWindow(backdrop);
 
-    const double grab = median(surface_and_grab);
+    const double grab = plain->surface_and_grab;
     std::printf("area %d x %d, %d runs (medians)\n", area.width, area.height, runs);
-    std::printf("  plain grab (BitBlt only)            %8.1f ms\n", median(grab_only));
+    std::printf("  plain grab (BitBlt only)            %8.1f ms\n", plain->grab_only);
     std::printf("  plain grab (surface + BitBlt)       %8.1f ms\n", grab);
     std::printf("  command to overlay window shown     %8.1f ms\n", median(shown));
     std::printf("  command to dimmed screen visible    %8.1f ms  = %.2f grabs (goal: at most 3)\n", median(visible),
