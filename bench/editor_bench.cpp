@@ -1,8 +1,9 @@
 // The editor's drawing on a 3840 x 2160 document, next to plain copies of the same pixels:
-// one commit of each kind, a full re-render with 100 mixed annotations, the largest blur
-// of a 1000 x 1000 region (on all its threads and on one), and canvas frames: a dragged
-// shape's preview on an empty document and a dragged rectangle over 100 annotations (beside
-// a copy of the region its preview covers), and a select-tool frame over 100 annotations.
+// the glass backdrop of a first frame, one commit of each kind, a full re-render with 100
+// mixed annotations, the largest blur of a 1000 x 1000 region (on all its threads and on
+// one), and canvas frames: a dragged shape's preview on an empty document and a dragged
+// rectangle over 100 annotations (beside a copy of the region its preview covers), and a
+// select-tool frame over 100 annotations.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -12,6 +13,7 @@
 #include "editor/editor_document.h"
 #include "editor/fast_blur.h"
 #include "base/platform.h"
+#include "main/editor_host.h"
 
 namespace zelmot {
 namespace {
@@ -72,6 +74,16 @@ void BM_CopyDocumentPixels(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.pixels.size()));
 }
 BENCHMARK(BM_CopyDocumentPixels)->Unit(benchmark::kMillisecond);
+
+// The glass panels' backdrop, made on a screenshot's first editor frame from the whole capture.
+void BM_GlassBackdropOfCapture(benchmark::State& state) {
+    const RgbaBitmap& image = base_image();
+    for (auto _ : state) {
+        RgbaBitmap backdrop = make_backdrop_image(image);
+        benchmark::DoNotOptimize(backdrop.pixels.data());
+    }
+}
+BENCHMARK(BM_GlassBackdropOfCapture)->Unit(benchmark::kMillisecond);
 
 void BM_CommitOneAnnotation(benchmark::State& state) {
     const Tool tool = Tool(state.range(0));
