@@ -1,8 +1,7 @@
 #include "main/editor_save.h"
 
-#include <system_error>
-
 #include "base/color_text.h"
+#include "base/durable_file.h"
 #include "base/image_codecs.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
@@ -48,25 +47,13 @@ std::filesystem::path save_as_path(std::filesystem::path chosen) {
     return chosen;
 }
 
-std::expected<void, std::string> write_file_whole(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path part = path;
-    part += kPartSuffix;
-    auto result = write_whole_file(part, bytes);
-    if (result) result = replace_file(part, path);
-    if (!result) {
-        // Only a file of our making goes: a folder in the part file's place is left alone.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(part, ignored))) {
-            std::filesystem::remove(part, ignored);
-        }
-    }
-    return result;
-}
-
 std::expected<void, std::string> write_screenshot(const std::filesystem::path& path, const RgbaBitmap& image) {
     auto bytes = encode_screenshot(path, image);
     if (!bytes) return std::unexpected(bytes.error());
-    return write_file_whole(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    std::filesystem::path part = path;
+    part += kPartSuffix;
+    return write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                 part);
 }
 
 void run_save_screenshot_thread(SaveJob job, const SaveDialog& dialog) {

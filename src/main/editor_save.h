@@ -34,10 +34,8 @@ std::filesystem::path save_as_path(std::filesystem::path chosen);
 
 // The image in the format the extension names (letter case ignored): JPEG without alpha at
 // quality 75; PNG, BMP and ICO from RGBA; any other extension fails with the writer's text.
-std::expected<void, std::string> write_screenshot(const std::filesystem::path& path, const RgbaBitmap& image);
-
-// Writes beside the target and moves the file into place: a failed write leaves whatever was
+// Written beside the target, flushed and moved into place: a failed write leaves whatever was
 // there before and no part file.
-std::expected<void, std::string> write_file_whole(const std::filesystem::path& path, std::string_view bytes);
+std::expected<void, std::string> write_screenshot(const std::filesystem::path& path, const RgbaBitmap& image);
 
 }  // namespace zelmot

@@ -89,7 +89,7 @@ TEST(ToolPalette, EveryGroupedToolOnceWithItsIconAndTheGroupsInOrder) {
     std::set<Tool> placed;
     std::vector<std::string_view> names;
     for (const PaletteItem& item : kPaletteItems) {
-        if (item.kind == PaletteItemKind::Tool) EXPECT_TRUE(placed.insert(item.tool).second);
+        if (item.kind == PaletteItemKind::Tool) { EXPECT_TRUE(placed.insert(item.tool).second); }
         if (item.kind != PaletteItemKind::Group) continue;
         names.push_back(item.group->name);
         EXPECT_TRUE(group_holds(*item.group, item.group->default_variant)) << item.group->name;

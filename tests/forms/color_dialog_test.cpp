@@ -222,7 +222,7 @@ TEST_F(ColorDialog, ThePopupStaysInsideTheWindowWhereverTheSwatchIs) {
         EXPECT_GE(shown.Min.y, 0);
         EXPECT_LE(shown.Max.x, 420);
         EXPECT_LE(shown.Max.y, 560);
-        if (c.below) EXPECT_GT(shown.Min.y, c.swatch.y + 32) << c.swatch.y;
+        if (c.below) { EXPECT_GT(shown.Min.y, c.swatch.y + 32) << c.swatch.y; }
         ASSERT_TRUE(choose_button());
         click(centre(*choose_button()));
         EXPECT_EQ(popup(), nullptr) << "«Выбрать» can be reached";

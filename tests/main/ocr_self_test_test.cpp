@@ -35,7 +35,9 @@ TEST(OcrSelfTest, TheRecognisedTextIsSearchedInAnyLetterCase) {
     for (const Case& c : cases) {
         const auto result = check_ocr_test_result(OcrText{c.text, "English"});
         EXPECT_EQ(result.has_value(), c.passes) << c.text;
-        if (!c.passes && !result) EXPECT_EQ(result.error(), "Неожиданный результат OCR: " + c.text) << "as recognised";
+        if (!c.passes && !result) {
+            EXPECT_EQ(result.error(), "Неожиданный результат OCR: " + c.text) << "as recognised";
+        }
     }
 }
 
