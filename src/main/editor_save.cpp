@@ -32,9 +32,11 @@ SaveOutcome save_as(const SaveJob& job, const SaveDialog& dialog) {
     request.start_folder = job.folder;
     request.file_name = make_timestamped_file_name(kScreenshotPrefix, "png");
     request.owner = job.owner;
-    std::optional<std::filesystem::path> chosen = dialog ? dialog(request) : std::nullopt;
-    if (!chosen) return SaveCancelled{};
-    if (auto written = write_screenshot(save_as_path(std::move(*chosen)), job.image); !written) {
+    std::expected<std::optional<std::filesystem::path>, std::string> chosen = std::nullopt;
+    if (dialog) chosen = dialog(request);
+    if (!chosen) return SaveFailed{chosen.error()};
+    if (!*chosen) return SaveCancelled{};
+    if (auto written = write_screenshot(save_as_path(std::move(**chosen)), job.image); !written) {
         return SaveFailed{written.error()};
     }
     return SaveSaved{};

@@ -24,7 +24,9 @@ struct SaveDialogRequest {
     NativeWindow owner = nullptr;
 };
 // The native save dialog (filters "PNG", then "JPEG"); none when closed without a file.
-using SaveDialog = std::function<std::optional<std::filesystem::path>(const SaveDialogRequest&)>;
+// The chosen path, none when the user cancelled, or why the dialog could not be shown.
+using SaveDialog =
+    std::function<std::expected<std::optional<std::filesystem::path>, std::string>(const SaveDialogRequest&)>;
 
 // The thread body: writes the file, sends the one outcome and repaints the editor.
 void run_save_screenshot_thread(SaveJob job, const SaveDialog& dialog);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "chrome/look_kit.h"
+#include "editor/editor_canvas.h"
 #include "editor/editor_canvas_gui.h"
 #include "editor/editor_document.h"
 #include "editor/editor_keys_gui.h"
@@ -233,6 +234,21 @@ void forget_editor_window_textures() {
     gui_memory().erase(kBackdropOwnerId);
 }
 
+namespace {
+
+// The window's shape: the toolkit's own areas (menus, tooltips, inline editors) and the
+// caller's pieces, in device pixels and a stable order.
+void update_editor_window_shape(EditorShared& shared, EditorContext& context, const std::vector<ShapeRect>& pieces,
+                                float ppp, bool composed) {
+    std::vector<ShapeRect> all = collect_window_shape_rects();
+    all.insert(all.end(), pieces.begin(), pieces.end());
+    std::vector<RoundedRect> shape = scale_shape_rects(all, ppp);
+    sort_window_shape(shape);
+    update_window_shape(shared, context, std::move(shape), composed);
+}
+
+}  // namespace
+
 void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFrame& frame) {
     const ImGuiIO& io = ImGui::GetIO();
     const ContentRect content{0, 0, io.DisplaySize.x, io.DisplaySize.y};
@@ -270,8 +286,8 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
 
     if (doc.frame_drag) {
         show_drag_outline(shared, context);
-        const ShapeRect image{c.left, c.top, c.right, c.bottom, 0};
-        update_window_shape(shared, context, scale_shape_rects(std::span(&image, 1), ppp), composed);
+        // Open menus and windows stay clickable while a frame handle is dragged.
+        update_editor_window_shape(shared, context, {{c.left, c.top, c.right, c.bottom, 0}}, ppp, composed);
         return;
     }
     shared.drag_outline.reset();
@@ -307,11 +323,7 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
     show_status_pill(shared, ImVec2(place.status_x, place.status_y));
     shapes.push_back(move_handle_shape(c));
 
-    std::vector<ShapeRect> all = collect_window_shape_rects();
-    all.insert(all.end(), shapes.begin(), shapes.end());
-    std::vector<RoundedRect> shape = scale_shape_rects(all, ppp);
-    sort_window_shape(shape);
-    update_window_shape(shared, context, std::move(shape), composed);
+    update_editor_window_shape(shared, context, shapes, ppp, composed);
 }
 
 void show_editor_viewport(ViewportFrame& frame, const EditorWindowInput& input) {
@@ -321,9 +333,15 @@ void show_editor_viewport(ViewportFrame& frame, const EditorWindowInput& input) 
     EditorContext context{*input.platform, input.repaint};
 
     const bool escape = escape_pressed() && !ImGui::GetIO().WantTextInput;
+    EditorDocument* doc = shared.document.get();
     if (escape && popup_open()) {
         // Escape closes an open menu or the colour dialog, never the editor with it.
         ImGui::ClosePopupToLevel(0, true);
+    } else if (escape && doc && (doc->number_edit.open || doc->text_edit.open)) {
+        // Likewise the badge number window and a text field that lost the keyboard: closed
+        // unchanged, the annotations kept.
+        apply_number_editor(*doc, false, true);
+        apply_text_editor(*doc, false, true);
     } else if (frame.close_requested() || escape) {
         close_editor(shared, context);
         frame.close();

@@ -93,13 +93,19 @@ void set_start_folder(IFileDialog* dialog, const std::filesystem::path& start) {
     }
 }
 
-// The chosen path; none when cancelled or the dialog failed.
-std::optional<std::filesystem::path> show_dialog(IFileDialog* dialog, HWND owner = nullptr) {
-    if (FAILED(dialog->Show(owner))) return std::nullopt;
+// The chosen path, none when the user cancelled; a dialog that cannot show or answer is a
+// failure, never a silent cancel.
+std::expected<std::optional<std::filesystem::path>, std::string> show_dialog(IFileDialog* dialog, HWND owner = nullptr) {
+    if (const HRESULT shown = dialog->Show(owner); FAILED(shown)) {
+        if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
+        return std::unexpected(hresult_text(uint32_t(shown)));
+    }
     UniqueCom<IShellItem> item;
-    if (FAILED(dialog->GetResult(item.put()))) return std::nullopt;
+    if (const HRESULT got = dialog->GetResult(item.put()); FAILED(got)) return std::unexpected(hresult_text(uint32_t(got)));
     PWSTR name = nullptr;
-    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || !name) return std::nullopt;
+    if (const HRESULT named = item->GetDisplayName(SIGDN_FILESYSPATH, &name); FAILED(named) || !name) {
+        return std::unexpected(hresult_text(uint32_t(named)));
+    }
     std::filesystem::path path(name);
     CoTaskMemFree(name);
     return path;
@@ -124,11 +130,12 @@ void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::p
                                                   recording_saved ? all_spec : video_spec, image_spec};
             dialog->SetFileTypes(3, filters);
             set_start_folder(dialog.get(), start_folder);
-            if (auto path = show_dialog(dialog.get())) {
+            if (auto shown = show_dialog(dialog.get()); shown && *shown) {
+                const std::filesystem::path& path = **shown;
                 // The thread's last line of defence: whatever goes wrong is reported, the
                 // process goes on.
                 try {
-                    auto loaded = load_opened_file(*path);
+                    auto loaded = load_opened_file(path);
                     if (loaded) {
                         outcome = OpenFileOpened{std::move(*loaded)};
                     } else {
@@ -146,12 +153,11 @@ void run_open_file_thread(Sender<OpenFileOutcome> outcome_tx, std::filesystem::p
     repaint.repaint();
 }
 
-std::optional<std::filesystem::path> show_save_dialog(const SaveDialogRequest& request) {
+std::expected<std::optional<std::filesystem::path>, std::string> show_save_dialog(const SaveDialogRequest& request) {
     ComApartment com;
     UniqueCom<IFileSaveDialog> dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put())))) {
-        return std::nullopt;
-    }
+    const HRESULT made = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.put()));
+    if (FAILED(made)) return std::unexpected(hresult_text(uint32_t(made)));
     const COMDLG_FILTERSPEC filters[2] = {{L"PNG", L"*.png"}, {L"JPEG", L"*.jpg;*.jpeg"}};
     dialog->SetFileTypes(2, filters);
     // Follows the chosen filter when the name has no extension of its own.
@@ -173,7 +179,8 @@ void run_folder_picker_thread(Sender<FolderPickOutcome> outcome_tx, std::filesys
             dialog->GetOptions(&options);
             dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
             set_start_folder(dialog.get(), start_folder);
-            outcome = show_dialog(dialog.get());
+            // The preferences have no place for a picker's failure: it leaves the folder as it was.
+            if (auto shown = show_dialog(dialog.get())) outcome = *shown;
         }
     }
     outcome_tx.send(std::move(outcome));

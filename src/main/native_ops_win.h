@@ -35,6 +35,6 @@ void run_folder_picker_thread(Sender<FolderPickOutcome> outcome_tx, std::filesys
                               RepaintHandle repaint);
 // The save dialog of a save-as (PNG and JPEG filters), owned by the request's window; on the
 // calling thread, in a COM single-threaded apartment of its own.
-std::optional<std::filesystem::path> show_save_dialog(const SaveDialogRequest& request);
+std::expected<std::optional<std::filesystem::path>, std::string> show_save_dialog(const SaveDialogRequest& request);
 
 }  // namespace zelmot

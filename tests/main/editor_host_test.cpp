@@ -239,7 +239,8 @@ struct SaveRun {
     std::optional<SaveDialogRequest> asked;
 };
 
-SaveRun run_save(const std::filesystem::path& folder, SaveMode mode, std::optional<std::filesystem::path> chosen = {},
+SaveRun run_save(const std::filesystem::path& folder, SaveMode mode,
+                 std::expected<std::optional<std::filesystem::path>, std::string> chosen = std::nullopt,
                  RgbaBitmap image = gradient(20, 10)) {
     auto [tx, rx] = make_channel<SaveOutcome>();
     auto repaints = std::make_shared<FakeRepaints>();
@@ -324,10 +325,13 @@ TEST(SaveWorker, SaveAsFollowsTheChosenNamesExtension) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "big.ico"));
 }
 
-TEST(SaveWorker, ACancelledDialogWritesNothing) {
+TEST(SaveWorker, ACancelledDialogWritesNothingAndADialogThatCannotShowIsAFailure) {
     test::TempDir dir;
     const SaveRun run = run_save(dir.path(), SaveMode::SaveAs, std::nullopt);
     EXPECT_TRUE(std::holds_alternative<SaveCancelled>(run.outcome));
+    const SaveRun broken = run_save(dir.path(), SaveMode::SaveAs, std::unexpected("Класс не зарегистрирован (0x80040154)"));
+    ASSERT_TRUE(std::holds_alternative<SaveFailed>(broken.outcome)) << "not reported as a cancel";
+    EXPECT_EQ(std::get<SaveFailed>(broken.outcome).text, "Класс не зарегистрирован (0x80040154)");
     EXPECT_TRUE(files_in(dir.path()).empty());
 }
 

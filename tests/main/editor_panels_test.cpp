@@ -13,7 +13,9 @@
 #include "editor/tool_palette_gui.h"
 #include "forms/color_dialog_gui.h"
 #include "forms/form_probes.h"
+#include "app_fakes.h"
 #include "headless_gui.h"
+#include "main/editor_window_gui.h"
 #include "host/gui_memory.h"
 #include "scene.h"
 #include "test_support.h"
@@ -85,7 +87,7 @@ protected:
         ImGui::PopStyleVar();
     }
     std::function<void()> body_fn() {
-        return [this] { body(); };
+        return [this] { viewport_body ? viewport_body() : body(); };
     }
     void frame(ImVec2 mouse = {-100, -100}, bool down = false, double dt = 1.0 / 60) { window.frame(body_fn(), {mouse, down}, dt); }
     void click(ImVec2 at) {
@@ -153,6 +155,16 @@ protected:
     ToolsPanelResult tools;
     bool with_canvas = false;
     float content_width = 1200;
+    std::function<void()> viewport_body;  // the whole editor window instead of its panels
+};
+
+// The editor window's frame as the headless window gives it.
+struct HeadlessFrame final : ViewportFrame {
+    bool closed = false;
+    bool close_requested() const override { return false; }
+    NativeWindow native_window() const override { return nullptr; }
+    float pixels_per_point() const override { return 1.0f; }
+    void close() override { closed = true; }
 };
 
 TEST_F(EditorPanels, AVariantChosenFromItsMenuStaysOnTheGroupButton) {
@@ -190,6 +202,33 @@ TEST_F(EditorPanels, AMenuClosesOnASecondClickAnOutsideClickAndEscape) {
     EXPECT_EQ(popup(), nullptr) << "Escape closes it";
     EXPECT_EQ(actions.closes, 0);
     EXPECT_TRUE(shared.document) << "and nothing else";
+}
+
+TEST_F(EditorPanels, EscapeClosesTheBadgeWindowOrAnIdleTextFieldBeforeItClosesTheEditor) {
+    test::FakeEditorPlatform platform;
+    auto editor = std::make_shared<EditorSharedBox>();
+    editor->state.document = shared.document;
+    HeadlessFrame viewport;
+    const EditorWindowInput input{editor, &platform, RepaintHandle{}};
+    viewport_body = [&] { show_editor_viewport(viewport, input); };
+    EditorDocument& d = *editor->state.document;
+    frame();
+    frame();
+
+    d.number_edit = {true, 0, 5};
+    frame();
+    key(27);
+    EXPECT_FALSE(d.number_edit.open) << "Escape closes the badge window";
+    d.text_edit.open = true;  // an inline text field the user clicked away from
+    frame();
+    key(27);
+    EXPECT_FALSE(d.text_edit.open) << "Escape closes the text field";
+    ASSERT_TRUE(editor->state.document) << "the annotations are kept";
+    EXPECT_FALSE(viewport.closed);
+
+    key(27);
+    EXPECT_FALSE(editor->state.document) << "with nothing open Escape closes the editor";
+    EXPECT_TRUE(viewport.closed);
 }
 
 TEST_F(EditorPanels, HistoryButtonsAndShortcutsActOnlyWithSomethingToDo) {
