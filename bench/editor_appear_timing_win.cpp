@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -19,8 +18,9 @@
 #include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
 #include "main/editor_layout.h"
-#include "program_driver_win.h"
 #include "grab_timing_win.h"
+#include "pattern_desktop_win.h"
+#include "program_driver_win.h"
 #include "timing.h"
 
 namespace zelmot {
@@ -30,8 +30,8 @@ using bench::Clock;
 using bench::median;
 using bench::ms_since;
 using namespace std::chrono_literals;
+using test::kEditorTitle;
 
-const wchar_t* const kEditorTitle = L"Zelmot — редактор";
 constexpr int kDimAlpha = 155;  // the overlay's dimming of the frozen picture
 
 void pump() {
@@ -60,78 +60,11 @@ void send(INPUT in) { SendInput(1, &in, sizeof(INPUT)); }
 
 // --- the desktop -------------------------------------------------------------------------
 
-Rgba8 pattern_at(int x, int y) { return {uint8_t(x * 3), uint8_t(y * 5), uint8_t((x + y) / 4), 255}; }
+using test::pattern_at;
 
-// A window over nearly all of the screen showing the pattern, on a thread of its own; one
-// pixel short of full-screen and a tool window, as under the overlay's timing.
-class PatternDesktop {
-public:
-    explicit PatternDesktop(const ScreenRect& area) : area_(area) {
-        std::promise<HWND> made;
-        auto future = made.get_future();
-        thread_ = std::thread([this, &made] { run(made); });
-        window_ = future.get();
-    }
-    ~PatternDesktop() {
-        if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
-        thread_.join();
-    }
-
-private:
-    static LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-        auto* self = reinterpret_cast<PatternDesktop*>(GetWindowLongPtrW(w, GWLP_USERDATA));
-        switch (msg) {
-        case WM_NCCREATE:
-            SetWindowLongPtrW(w, GWLP_USERDATA, LONG_PTR(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-            break;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(w, &ps);
-            if (self) self->paint(dc);
-            EndPaint(w, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND: return 1;
-        case WM_DESTROY: PostQuitMessage(0); return 0;
-        }
-        return DefWindowProcW(w, msg, wp, lp);
-    }
-    void paint(HDC dc) {
-        const int w = area_.width, h = area_.height;
-        std::vector<uint32_t> bgra(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const Rgba8 c = pattern_at(area_.x + x, area_.y + y);
-                bgra[size_t(y) * size_t(w) + size_t(x)] = uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16;
-            }
-        }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, bgra.data(), &info, DIB_RGB_COLORS);
-    }
-    void run(std::promise<HWND>& made) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &PatternDesktop::proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = L"ZelmotTimingPattern";
-        RegisterClassW(&wc);
-        HWND w = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, area_.x, area_.y,
-                                 area_.width - 1, area_.height, nullptr, nullptr, wc.hInstance, this);
-        UpdateWindow(w);
-        made.set_value(w);
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    }
-
-    ScreenRect area_;
-    std::thread thread_;
-    HWND window_ = nullptr;
-};
+// The pattern over nearly all of the screen: one pixel short of full-screen and a tool window,
+// as under the overlay's timing.
+constexpr test::DesktopStyle kDesktopStyle{L"ZelmotTimingPattern", L"", WS_EX_TOOLWINDOW, 1};
 
 // --- reading the screen ------------------------------------------------------------------
 
@@ -267,7 +200,7 @@ private:
 int run(int runs) {
     const ScreenRect area = get_virtual_screen_rect();
     SetCursorPos(area.x + area.width - 2, area.y + area.height - 2);
-    PatternDesktop desktop(area);
+    test::DesktopWindow desktop(area, test::pattern_picture(area), kDesktopStyle);
     pause_for(500ms);
 
     const auto plain = bench::time_plain_grabs(area, runs * 2);
@@ -276,10 +209,7 @@ int run(int runs) {
     test::TempDir settings("zelmot-appear-timing");
     test::Program program(ZELMOT_PROGRAM, settings.path());
     if (!program.started()) return std::fprintf(stderr, "the program did not start\n"), 1;
-    if (!poll_until([] { return FindWindowW(nullptr, L"Zelmot") != nullptr; }, 20s)) {
-        return std::fprintf(stderr, "no main window\n"), 1;
-    }
-    SetWindowPos(FindWindowW(nullptr, L"Zelmot"), nullptr, area.x, area.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!test::main_window_moved_to({area.x, area.y})) return std::fprintf(stderr, "no main window\n"), 1;
 
     Bench bench(area);
     // Warm-up, left out: start-up registers the hotkey after the window, so it is tried until

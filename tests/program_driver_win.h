@@ -10,11 +10,16 @@
 #include <string>
 #include <thread>
 
+#include "capture/region_selection_win.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 
 namespace zelmot::test {
 
 inline constexpr auto kProgramPatience = std::chrono::seconds(20);  // a safety net, not a timing
+inline constexpr auto kMouseSettle = std::chrono::milliseconds(50);  // after each move of the pointer
+inline const wchar_t* const kMainWindowTitle = L"Zelmot";
+inline const wchar_t* const kEditorTitle = L"Zelmot — редактор";
 
 // Polls `pred` (dispatching this thread's messages) until it holds or the patience runs out.
 template <typename Pred>
@@ -32,6 +37,36 @@ bool wait_until(Pred pred, std::chrono::steady_clock::duration patience = kProgr
 inline HWND visible_window(const wchar_t* class_name, const wchar_t* title) {
     HWND found = FindWindowW(class_name, title);
     return found && IsWindowVisible(found) ? found : nullptr;
+}
+
+// The window once it is visible, or null when the patience ran out.
+inline HWND wait_for_window(const wchar_t* class_name, const wchar_t* title,
+                            std::chrono::steady_clock::duration patience = kProgramPatience) {
+    HWND found = nullptr;
+    wait_until([&] { return (found = visible_window(class_name, title)) != nullptr; }, patience);
+    return found;
+}
+
+// The program's main window once it exists, moved with its top-left corner to `corner` (out
+// of the way of a selection); null when it never came.
+inline HWND main_window_moved_to(POINT corner) {
+    HWND main = nullptr;
+    if (!wait_until([&] { return (main = FindWindowW(nullptr, kMainWindowTitle)) != nullptr; })) return nullptr;
+    SetWindowPos(main, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return main;
+}
+
+// Writes the settings file the program started with `local_app_data` reads.
+inline bool save_program_settings(const std::filesystem::path& local_app_data, const Settings& settings) {
+    ScopedEnv local("LOCALAPPDATA", local_app_data);
+    return save_settings(settings).has_value();
+}
+
+inline void empty_clipboard() {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
 }
 
 inline void send_inputs(std::initializer_list<INPUT> inputs) {
@@ -54,23 +89,45 @@ inline INPUT button_input(DWORD flags) {
     return in;
 }
 
-// A left click at a screen point.
-inline void click_at(int32_t x, int32_t y) {
+// A key with modifiers held, as a user presses a shortcut.
+inline void press(std::initializer_list<WORD> modifiers, WORD vk) {
+    for (WORD m : modifiers) send_inputs({key_input(m, false)});
+    send_inputs({key_input(vk, false), key_input(vk, true)});
+    for (WORD m : modifiers) send_inputs({key_input(m, true)});
+}
+
+// The pointer to a screen point, left there for `settle`.
+inline void move_to(int32_t x, int32_t y, std::chrono::milliseconds settle = kMouseSettle) {
     SetCursorPos(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(settle);
+}
+
+// A left click at a screen point.
+inline void click_at(int32_t x, int32_t y, std::chrono::milliseconds settle = kMouseSettle) {
+    move_to(x, y, settle);
     send_inputs({button_input(MOUSEEVENTF_LEFTDOWN), button_input(MOUSEEVENTF_LEFTUP)});
 }
 
-// A left-button drag from one screen point to another, through a point between.
-inline void drag(POINT from, POINT to) {
-    SetCursorPos(from.x, from.y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// A left-button drag from one screen point to another in `steps` even moves, the last one
+// onto `to`.
+inline void drag(POINT from, POINT to, int steps = 2, std::chrono::milliseconds settle = kMouseSettle) {
+    move_to(from.x, from.y, settle);
     send_inputs({button_input(MOUSEEVENTF_LEFTDOWN)});
-    SetCursorPos((from.x + to.x) / 2, (from.y + to.y) / 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    SetCursorPos(to.x, to.y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 1; i <= steps; ++i) {
+        move_to(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps, settle);
+    }
     send_inputs({button_input(MOUSEEVENTF_LEFTUP)});
+}
+
+// The screenshot hotkey (Alt+Print Screen) until the overlay answers: start-up registers the
+// hotkey after the main window, and a press while a capture is busy starts nothing more.
+inline bool open_overlay_by_hotkey() {
+    bool overlay = false;
+    for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
+        press({VK_MENU}, VK_SNAPSHOT);
+        overlay = wait_for_window(kSelectionWindowClass, nullptr, std::chrono::seconds(2)) != nullptr;
+    }
+    return overlay;
 }
 
 // The program, started with its own settings folder and ended when the test is done.

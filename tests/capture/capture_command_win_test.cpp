@@ -16,9 +16,7 @@ namespace zelmot {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using test::button_input;
-using test::key_input;
 using test::send_inputs;
 using test::visible_window;
 using test::wait_until;
@@ -28,19 +26,7 @@ TEST(CaptureCommand, HotkeyOverlayAndDragReachTheEditor) {
     test::Program program(ZELMOT_PROGRAM, settings.path());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(wait_until([] { return FindWindowW(nullptr, L"Zelmot") != nullptr; })) << "no main window";
-    // Start-up registers the hotkey after the window: press until the overlay answers (a
-    // press while a capture is busy is ignored, so extra presses start nothing more).
-    bool overlay = false;
-    for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
-        send_inputs({key_input(VK_MENU, false), key_input(VK_SNAPSHOT, false), key_input(VK_SNAPSHOT, true),
-                     key_input(VK_MENU, true)});
-        const auto end = Clock::now() + 2s;
-        while (!overlay && Clock::now() < end) {
-            overlay = visible_window(kSelectionWindowClass, nullptr) != nullptr;
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    ASSERT_TRUE(overlay) << "the capture command did not start the overlay";
+    ASSERT_TRUE(test::open_overlay_by_hotkey()) << "the capture command did not start the overlay";
 
     SetCursorPos(100, 100);
     std::this_thread::sleep_for(50ms);
@@ -51,8 +37,7 @@ TEST(CaptureCommand, HotkeyOverlayAndDragReachTheEditor) {
     std::this_thread::sleep_for(50ms);
     send_inputs({button_input(MOUSEEVENTF_LEFTUP)});
 
-    const wchar_t* editor_title = L"Zelmot — редактор";
-    EXPECT_TRUE(wait_until([&] { return visible_window(nullptr, editor_title); }))
+    EXPECT_TRUE(wait_until([] { return visible_window(nullptr, test::kEditorTitle); }))
         << "the selection did not open the editor";
     EXPECT_TRUE(wait_until([] { return !FindWindowW(kSelectionWindowClass, nullptr); })) << "the overlay stayed";
 }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,7 +20,9 @@
 #include "editor/font_face.h"
 #include "ocr/ocr_engine.h"
 #include "ocr/ocr_engine_win.h"
+#include "pattern_desktop_win.h"
 #include "program_driver_win.h"
+#include "screen_grab_win.h"
 #include "settings/settings_file.h"
 #include "test_support.h"
 
@@ -30,12 +31,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::click_at;
-using test::key_input;
-using test::send_inputs;
+using test::empty_clipboard;
+using test::kEditorTitle;
+using test::press;
 using test::visible_window;
 using test::wait_until;
 
-const wchar_t* const kEditorTitle = L"Zelmot — редактор";
 const wchar_t* const kOcrTitle = L"Распознавание текста — Zelmot";
 constexpr char kRussianLine[] = "Zelmot распознаёт текст";
 constexpr char kEnglishLine[] = "A line in English";
@@ -51,86 +52,16 @@ constexpr RECT kStatusLine{20, 50, 550, 84};
 // The selection: the two lines and some white around them.
 constexpr RECT kSelection{560, 330, 1180, 520};
 
-void press(std::initializer_list<WORD> modifiers, WORD vk) {
-    for (WORD m : modifiers) send_inputs({key_input(m, false)});
-    send_inputs({key_input(vk, false), key_input(vk, true)});
-    for (WORD m : modifiers) send_inputs({key_input(m, true)});
+// A white screen with the two lines in the interface font.
+RgbaBitmap text_picture(const ScreenRect& screen) {
+    RgbaBitmap image(screen.width, screen.height, {255, 255, 255, 255});
+    auto bytes = read_system_font();
+    if (const FontPtr font = bytes ? FontFace::parse(std::move(*bytes)) : nullptr) {
+        draw_text(image, *font, kSelection.left + 30, kSelection.top + 30, 44, kRussianLine, {0, 0, 0, 255});
+        draw_text(image, *font, kSelection.left + 30, kSelection.top + 100, 44, kEnglishLine, {0, 0, 0, 255});
+    }
+    return image;
 }
-
-// A white window over the whole screen with the two lines in the interface font.
-class TextDesktop {
-public:
-    TextDesktop() {
-        std::promise<HWND> made;
-        auto future = made.get_future();
-        thread_ = std::thread([this, &made] { run(made); });
-        window_ = future.get();
-    }
-    ~TextDesktop() {
-        if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
-        thread_.join();
-    }
-
-private:
-    static LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-        auto* self = reinterpret_cast<TextDesktop*>(GetWindowLongPtrW(w, GWLP_USERDATA));
-        switch (msg) {
-        case WM_NCCREATE:
-            SetWindowLongPtrW(w, GWLP_USERDATA, LONG_PTR(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-            break;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(w, &ps);
-            if (self) self->paint(dc);
-            EndPaint(w, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND: return 1;
-        case WM_DESTROY: PostQuitMessage(0); return 0;
-        }
-        return DefWindowProcW(w, msg, wp, lp);
-    }
-    void paint(HDC dc) {
-        const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-        RgbaBitmap image(w, h, {255, 255, 255, 255});
-        static const FontPtr font = [] {
-            auto bytes = read_system_font();
-            return bytes ? FontFace::parse(std::move(*bytes)) : nullptr;
-        }();
-        if (font) {
-            draw_text(image, *font, kSelection.left + 30, kSelection.top + 30, 44, kRussianLine, {0, 0, 0, 255});
-            draw_text(image, *font, kSelection.left + 30, kSelection.top + 100, 44, kEnglishLine, {0, 0, 0, 255});
-        }
-        std::vector<uint8_t> bgra(image.pixels.size());
-        for (size_t i = 0; i < bgra.size(); i += 4) {
-            bgra[i] = image.pixels[i + 2], bgra[i + 1] = image.pixels[i + 1], bgra[i + 2] = image.pixels[i];
-        }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, bgra.data(), &info, DIB_RGB_COLORS);
-    }
-    void run(std::promise<HWND>& made) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &TextDesktop::proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = L"ZelmotTestText";
-        RegisterClassW(&wc);
-        HWND w = CreateWindowExW(0, wc.lpszClassName, L"text", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                 GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, wc.hInstance, this);
-        UpdateWindow(w);
-        made.set_value(w);
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    }
-
-    std::thread thread_;
-    HWND window_ = nullptr;
-};
 
 std::optional<std::string> clipboard_text() {
     if (!OpenClipboard(nullptr)) return std::nullopt;
@@ -145,13 +76,6 @@ std::optional<std::string> clipboard_text() {
     return text;
 }
 
-void empty_clipboard() {
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
-}
-
 // A point of the window's inner area on the screen.
 POINT on_screen(HWND window, POINT client) {
     ClientToScreen(window, &client);
@@ -161,29 +85,8 @@ POINT on_screen(HWND window, POINT client) {
 // The pixels of a part of the window's inner area as the screen shows them.
 RgbaBitmap grab(HWND window, const RECT& client) {
     const POINT origin = on_screen(window, {client.left, client.top});
-    const int w = client.right - client.left, h = client.bottom - client.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-    RgbaBitmap image(w, h);
-    const auto* p = static_cast<const uint8_t*>(bits);
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = p[i + 2], image.pixels[i + 1] = p[i + 1], image.pixels[i + 2] = p[i], image.pixels[i + 3] = 255;
-    }
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return image;
+    return test::grab_screen(
+        {origin.x, origin.y, origin.x + client.right - client.left, origin.y + client.bottom - client.top});
 }
 
 // The window's status line, read by the bed's recognizer in this process.
@@ -203,10 +106,7 @@ protected:
         Settings settings = make_default_settings();
         settings.screenshot_dir = settings_dir_.path() / "shots";
         settings.ocr_language = ocr_language;
-        {
-            test::ScopedEnv local("LOCALAPPDATA", settings_dir_.path());
-            ASSERT_TRUE(save_settings(settings));
-        }
+        ASSERT_TRUE(test::save_program_settings(settings_dir_.path(), settings));
         empty_clipboard();
         // The bed's recognizer holds a recognition while the file is missing.
         std::ofstream(release_).put('1');
@@ -214,23 +114,17 @@ protected:
         program_.emplace(ZELMOT_PROGRAM, settings_dir_.path());
         if (environment) environment->reset();
         ASSERT_TRUE(program_->started());
-        ASSERT_TRUE(wait_until([] { return FindWindowW(nullptr, L"Zelmot") != nullptr; })) << "no main window";
-        SetWindowPos(FindWindowW(nullptr, L"Zelmot"), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(test::main_window_moved_to({0, 0})) << "no main window";
     }
 
     // The hotkey and a drag over the two lines: the editor window, once on screen.
     HWND capture() {
-        bool overlay = false;
-        for (int attempt = 0; attempt < 10 && !overlay; ++attempt) {
-            press({VK_MENU}, VK_SNAPSHOT);
-            overlay = wait_until([] { return visible_window(kSelectionWindowClass, nullptr) != nullptr; }, 2s);
-        }
+        const bool overlay = test::open_overlay_by_hotkey();
         EXPECT_TRUE(overlay) << "the hotkey did not start the overlay";
         if (!overlay) return nullptr;
         test::drag({kSelection.left, kSelection.top}, {kSelection.right, kSelection.bottom});
-        HWND editor = nullptr;
-        EXPECT_TRUE(wait_until([&] { return (editor = visible_window(nullptr, kEditorTitle)) != nullptr; }))
-            << "the selection did not open the editor";
+        HWND editor = test::wait_for_window(nullptr, kEditorTitle);
+        EXPECT_TRUE(editor) << "the selection did not open the editor";
         std::this_thread::sleep_for(300ms);
         return editor;
     }
@@ -240,9 +134,8 @@ protected:
         SetForegroundWindow(editor);
         std::this_thread::sleep_for(200ms);
         press({VK_CONTROL, VK_SHIFT}, 'T');
-        HWND window = nullptr;
-        EXPECT_TRUE(wait_until([&] { return (window = visible_window(nullptr, kOcrTitle)) != nullptr; }))
-            << "Ctrl+Shift+T did not open the text-recognition window";
+        HWND window = test::wait_for_window(nullptr, kOcrTitle);
+        EXPECT_TRUE(window) << "Ctrl+Shift+T did not open the text-recognition window";
         std::this_thread::sleep_for(300ms);
         return window;
     }
@@ -260,7 +153,8 @@ protected:
         return text;
     }
 
-    TextDesktop desktop_;
+    test::DesktopWindow desktop_{test::primary_screen(), text_picture(test::primary_screen()),
+                                 {.class_name = L"ZelmotTestText", .title = L"text"}};
     test::TempDir settings_dir_{"zelmot-ocr"};
     test::TempDir hold_dir_{"zelmot-ocr-hold"};
     std::filesystem::path release_ = hold_dir_.path() / "release";

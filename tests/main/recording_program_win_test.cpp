@@ -31,7 +31,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::click_at;
 using test::pump_for;
-using test::visible_window;
 using test::wait_until;
 
 constexpr uint32_t kRingColor = panel_rgb(255, 235, 59);  // the default click highlight, #FFEB3B
@@ -73,17 +72,15 @@ public:
         settings.show_click_highlight = true;
         settings.click_highlight_color = "#FFEB3B";
         settings.show_cursor_in_video = true;
-        test::ScopedEnv env("LOCALAPPDATA", app_data_.path());
-        EXPECT_TRUE(save_settings(settings));
+        EXPECT_TRUE(test::save_program_settings(app_data_.path(), settings));
     }
 
     // Starts the program and selects `region` in video mode; the recording panel is up after.
     HWND open_panel(const ScreenRect& region) {
         program_ = std::make_unique<test::Program>(ZELMOT_PROGRAM, app_data_.path());
         EXPECT_TRUE(program_->started());
-        HWND main = nullptr;
-        EXPECT_TRUE(wait_until([&] { return (main = visible_window(nullptr, L"Zelmot")) != nullptr; }))
-            << "no main window";
+        HWND main = test::wait_for_window(nullptr, test::kMainWindowTitle);
+        EXPECT_TRUE(main) << "no main window";
         if (!main) return nullptr;
         std::this_thread::sleep_for(500ms);  // the first frames of the window
         RECT client{};
@@ -91,13 +88,11 @@ public:
         POINT button{client.right / 2, kVideoButtonY};
         ClientToScreen(main, &button);
         click_at(button.x, button.y);
-        EXPECT_TRUE(wait_until([] { return visible_window(kSelectionWindowClass, nullptr) != nullptr; }))
-            << "the video button did not open the overlay";
+        EXPECT_TRUE(test::wait_for_window(kSelectionWindowClass, nullptr)) << "the video button did not open the overlay";
         std::this_thread::sleep_for(300ms);
         test::drag({region.x, region.y}, {region.x + region.width, region.y + region.height});
-        HWND panel = nullptr;
-        EXPECT_TRUE(wait_until([&] { return (panel = visible_window(kRecordingPanelClass, nullptr)) != nullptr; }))
-            << "no recording panel";
+        HWND panel = test::wait_for_window(kRecordingPanelClass, nullptr);
+        EXPECT_TRUE(panel) << "no recording panel";
         std::this_thread::sleep_for(200ms);
         return panel;
     }

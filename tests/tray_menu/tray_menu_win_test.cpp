@@ -8,6 +8,7 @@
 
 #include "base/image_codecs.h"
 #include "base/platform.h"
+#include "screen_grab_win.h"
 #include "tray_menu/tray_menu_paint.h"
 #include "tray_menu/tray_menu_win.h"
 
@@ -31,30 +32,7 @@ RgbaBitmap grab_client(HWND window) {
     GetClientRect(window, &rc);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    const int w = rc.right, h = rc.bottom;
-    RgbaBitmap out(w, h);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const auto* px = static_cast<const uint8_t*>(bits);
-    for (int i = 0; i < w * h; ++i) out.pixels[size_t(i) * 4 + 0] = px[i * 4 + 2],
-                                    out.pixels[size_t(i) * 4 + 1] = px[i * 4 + 1],
-                                    out.pixels[size_t(i) * 4 + 2] = px[i * 4 + 0], out.pixels[size_t(i) * 4 + 3] = 255;
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    return out;
+    return test::grab_screen({origin.x, origin.y, origin.x + rc.right, origin.y + rc.bottom});
 }
 
 struct Box {
