@@ -12,6 +12,13 @@ check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-program.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 win() { winepath -w "$1" 2>/dev/null; }
+# Up to 30 s for the program's main window to come up.
+wait_for_main_window() {
+  for _ in $(seq 150); do
+    xdotool search --name '^Zelmot$' >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+}
 
 # The switch alone: exit code 2, nothing written.
 "$wine_run" "$exe" --smoke-test >/dev/null 2>&1
@@ -55,10 +62,7 @@ check "the checks before it wrote their files" '[ -s "$out/image.png" ] && [ -s 
 # Single instance: a second start ends at once with 0 while the first runs.
 "$wine_run" "$exe" >"$work/first.log" 2>&1 &
 first=$!
-for _ in $(seq 150); do
-  xdotool search --name '^Zelmot$' >/dev/null 2>&1 && break
-  sleep 0.2
-done
+wait_for_main_window
 check "the first instance shows its window" 'xdotool search --name "^Zelmot$" >/dev/null 2>&1'
 timeout 60 "$wine_run" "$exe" >/dev/null 2>&1
 check "a second instance exits 0" '[ $? -eq 0 ]'
@@ -75,10 +79,7 @@ for _ in $(seq 50); do
 done
 "$wine_run" "$exe" "$(win "$work/huge.png")" >"$work/huge.log" 2>&1 &
 huge=$!
-for _ in $(seq 150); do
-  xdotool search --name '^Zelmot$' >/dev/null 2>&1 && break
-  sleep 0.2
-done
+wait_for_main_window
 check "with a 600 MiB image file the window still comes up" 'xdotool search --name "^Zelmot$" >/dev/null 2>&1'
 sleep 2
 check "and the program is still running" 'kill -0 $huge 2>/dev/null'
