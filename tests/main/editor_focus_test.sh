@@ -27,9 +27,11 @@ editor_window() { xdotool search --onlyvisible --name 'Zelmot — редакто
 check "the main window shows" 'wait_for "[ -n \"\$(main_window)\" ]"'
 sleep 1  # the notification area's window of the test bed takes the keyboard when it appears
 
-# "Скриншот области": the main window's first button, 99 points below its top, centred.
+# "Скриншот области": the main window's first button spans 78 to 122 points below the top of
+# the client area. The window manager's frame makes the reported top up to about 21 points
+# lower than that, so 90 lands on the button either way.
 eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + 99)) click 1
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 90)) click 1
 check "the button starts the overlay" 'wait_for "xdotool search --onlyvisible --name \"Выделите область\" >/dev/null 2>&1"'
 sleep 0.5
 xdotool mousemove 500 300 mousedown 1 mousemove 600 350 mousemove 800 450 mouseup 1
