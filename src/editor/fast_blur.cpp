@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "base/band_workers.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -308,113 +306,6 @@ unsigned thread_count(int32_t w, int32_t h) {
     const int64_t machine = limit ? limit : std::max(1u, std::thread::hardware_concurrency());
     return unsigned(std::clamp<int64_t>(std::min({bands, by_size, machine}), 1, kMostThreads));
 }
-
-// Waits in a busy loop until done() holds or a short while has passed; returns done().
-template <class Done>
-bool spin_until(const Done& done) {
-    constexpr auto kSpinTime = std::chrono::microseconds(100);
-    const auto until = std::chrono::steady_clock::now() + kSpinTime;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-#if ZELMOT_BLUR_SSE2
-        for (int i = 0; i < 8; ++i) _mm_pause();
-#else
-        std::this_thread::yield();
-#endif
-    }
-    return true;
-}
-
-// Helper threads for the bands, started when first needed and kept for the life of the
-// process: starting a thread costs more than blurring a band (far more on some systems). One
-// job at a time; a caller that finds the helpers busy works alone. Helpers and callers first
-// wait a little in a busy loop before they sleep: the two halves of a blur follow each other
-// closely, and waking a sleeping thread costs more than a band on some systems.
-class BandWorkers {
-public:
-    using Work = std::function<void(unsigned slot)>;
-
-    static BandWorkers& get() {
-        static BandWorkers* workers = new BandWorkers;  // never destroyed: its threads never end
-        return *workers;
-    }
-
-    // Calls work(slot) on up to `threads` threads, this one as slot 0, each with its own slot;
-    // returns when all are done. `work` must take its share of the job itself: a helper may join
-    // late or not at all.
-    void run(unsigned threads, const Work& work) {
-        std::unique_lock busy(busy_, std::defer_lock);
-        if (threads <= 1 || !busy.try_lock()) {
-            work(0);
-            return;
-        }
-        try {
-            while (helpers_.size() < threads - 1) {
-                const unsigned slot = unsigned(helpers_.size()) + 1;
-                helpers_.emplace_back([this, slot] { serve(slot); });
-            }
-        } catch (const std::system_error&) {
-            // The system has no more threads to give: fewer helpers.
-        }
-        const unsigned wanted = std::min(threads - 1, unsigned(helpers_.size()));
-        if (wanted == 0) {
-            work(0);
-            return;
-        }
-        work_.store(&work);
-        wanted_.store(wanted);
-        open_.store(true);
-        generation_.fetch_add(1);
-        if (sleeping_helpers_.load() > 0) {
-            { std::lock_guard lock(mutex_); }
-            wake_.notify_all();
-        }
-        work(0);
-        // From here no helper joins; wait for those that did.
-        open_.store(false);
-        if (!spin_until([&] { return active_.load() == 0; })) {
-            std::unique_lock lock(mutex_);
-            caller_sleeping_.store(true);
-            done_.wait(lock, [&] { return active_.load() == 0; });
-            caller_sleeping_.store(false);
-        }
-    }
-
-private:
-    BandWorkers() = default;
-
-    void serve(unsigned slot) {
-        uint64_t seen = 0;
-        for (;;) {
-            if (!spin_until([&] { return generation_.load() != seen; })) {
-                std::unique_lock lock(mutex_);
-                sleeping_helpers_.fetch_add(1);
-                wake_.wait(lock, [&] { return generation_.load() != seen; });
-                sleeping_helpers_.fetch_sub(1);
-            }
-            seen = generation_.load();
-            // Counted first, then the job checked: a caller that has closed its job either
-            // sees this helper or this helper sees the job closed.
-            active_.fetch_add(1);
-            if (open_.load() && slot <= wanted_.load()) (*work_.load())(slot);
-            if (active_.fetch_sub(1) == 1 && caller_sleeping_.load()) {
-                { std::lock_guard lock(mutex_); }
-                done_.notify_one();
-            }
-        }
-    }
-
-    std::mutex busy_;  // held by the caller of run
-    std::vector<std::thread> helpers_;
-    // The job; all sequentially consistent, the order of these reads and writes matters.
-    std::atomic<const Work*> work_{nullptr};
-    std::atomic<uint64_t> generation_{0};
-    std::atomic<unsigned> wanted_{0}, active_{0}, sleeping_helpers_{0};
-    std::atomic<bool> open_{false}, caller_sleeping_{false};
-    // Only for sleeping.
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-};
 
 // Work memory for the bands, kept between calls: fresh memory costs more to page in than the
 // blur itself. One block for the whole process, and only up to a limit.
