@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
 
 #include "app_fakes.h"
 #include "base/image_codecs.h"
+#include "base/image_resize.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
 #include "editor/editor_document.h"
+#include "editor/fast_blur.h"
 #include "main/editor_save.h"
 #include "test_support.h"
+
+// The reference: the resizer called plainly, as the backdrop was first made.
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb/stb_image_resize.h>
 
 namespace zelmot {
 namespace {
@@ -230,6 +238,45 @@ TEST(GlassBackdrop, AnEighthOfTheCaptureAndSmallSidesKeepAPixel) {
     const RgbaBitmap soft = make_backdrop_image(halves);
     EXPECT_GT(soft.at(3, 4).r, 0);
     EXPECT_LT(soft.at(4, 4).r, 255);
+}
+
+// Noise: every rounding and both ends of the byte range show.
+RgbaBitmap noise(int32_t w, int32_t h, uint32_t seed) {
+    std::mt19937 rng(seed);
+    RgbaBitmap image(w, h);
+    for (uint8_t& b : image.pixels) b = uint8_t(rng());
+    return image;
+}
+
+RgbaBitmap plain_triangle(const RgbaBitmap& source, int32_t w, int32_t h) {
+    RgbaBitmap out(w, h);
+    EXPECT_TRUE(stbir_resize_uint8_generic(source.pixels.data(), source.width, source.height, int(source.stride()),
+                                           out.pixels.data(), w, h, int(out.stride()), 4, STBIR_ALPHA_CHANNEL_NONE, 0,
+                                           STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr));
+    return out;
+}
+
+TEST(GlassBackdrop, SameBytesAsThePlainResizeAndBlur) {
+    struct Case {
+        int32_t w, h;
+    } cases[] = {{1, 1}, {7, 5}, {3, 200}, {200, 6}, {8, 8}, {9, 15}, {17, 23}, {255, 129}, {1001, 67}, {1921, 1083}};
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        const RgbaBitmap capture = noise(c.w, c.h, seed++);
+        const int32_t bw = c.w / 8 + (c.w < 8 ? 1 : 0), bh = c.h / 8 + (c.h < 8 ? 1 : 0);
+        RgbaBitmap want = plain_triangle(capture, bw, bh);
+        fast_gaussian_blur(want, 1.65f);
+        EXPECT_EQ(make_backdrop_image(capture).pixels, want.pixels) << c.w << " x " << c.h;
+    }
+    // Other shrinks of the triangle filter, one side kept, and enlarging (the resizer's own way).
+    struct Resize {
+        int32_t w, h, to_w, to_h;
+    } resizes[] = {{37, 29, 36, 29}, {640, 480, 213, 157}, {99, 1, 10, 1}, {300, 200, 299, 7}, {20, 30, 41, 30}, {5, 5, 9, 2}};
+    for (const Resize& r : resizes) {
+        const RgbaBitmap source = noise(r.w, r.h, seed++);
+        EXPECT_EQ(resize_triangle(source, r.to_w, r.to_h).pixels, plain_triangle(source, r.to_w, r.to_h).pixels)
+            << r.w << " x " << r.h << " to " << r.to_w << " x " << r.to_h;
+    }
 }
 
 // --- the save worker -----------------------------------------------------------------------
