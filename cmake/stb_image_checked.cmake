@@ -26,6 +26,7 @@ stb_replace("static void stbi__grow_buffer_unsafe(stbi__jpeg *j)
    if (j->code_bits < 0) { j->code_buffer = 0; j->code_bits = 0; }
    do {")
 
-file(WRITE ${stb_out}.new "${stb_text}")
+# Still a system header: its own warnings are not ours.
+file(WRITE ${stb_out}.new "#pragma GCC system_header\n${stb_text}")
 file(COPY_FILE ${stb_out}.new ${stb_out} ONLY_IF_DIFFERENT)
 set(ZELMOT_STB_CHECKED_INCLUDE ${CMAKE_BINARY_DIR}/stb-checked)
