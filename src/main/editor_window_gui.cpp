@@ -255,10 +255,13 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
     HostActions actions(shared, context, frame);
 
     take_picker_outcome(shared, context);
+    const bool saving = shared.save_rx.has_value();
     if (take_save_outcome(shared, context)) {
         frame.close();
         return;
     }
+    // Back from a save dialog that kept the editor open: the keyboard comes back with it.
+    if (saving && !shared.save_rx && shared.document) frame.request_focus();
     run_shortcuts(shared, actions);
     if (actions.finish() || !shared.document) return;
     EditorDocument& doc = *shared.document;
