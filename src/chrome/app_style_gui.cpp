@@ -111,6 +111,15 @@ void paint_glass_background(ImDrawList* painter, ImVec2 min, ImVec2 max, Color32
 
 // [SECTION] Checkbox row
 
+int resize_string_buffer(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(size_t(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
 void show_checkbox_row(bool& value, std::string_view label) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return;

@@ -40,6 +40,9 @@ void apply_app_style();
 void paint_glass_background(ImDrawList* painter, ImVec2 min, ImVec2 max, Color32 fill);
 ImTextureID glass_reflection_texture();
 void show_checkbox_row(bool& value, std::string_view label);
+// The text fields' resize callback for a std::string passed as their user data: the string
+// grows as the user types.
+int resize_string_buffer(ImGuiInputTextCallbackData* data);
 
 // The palette's text colour as set by apply_app_style.
 Color32 app_text_color();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "chrome/look_kit.h"
 #include "editor/editor_canvas.h"
 #include "editor/editor_keys_gui.h"
 #include "editor/tool_palette_gui.h"
@@ -20,15 +21,6 @@ constexpr float kNumberFieldWidth = 90;
 constexpr float kNumberButtonWidth = 120;
 constexpr float kBlurSliderWidth = 160;
 constexpr Color32 kPanelLabel = Color32::rgb(238, 243, 250);
-
-int resize_text_buffer(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(size_t(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -70,7 +62,7 @@ InlineTextResult show_inline_text_editor(std::string& text, float font_size, boo
     if (text.capacity() < 16) text.reserve(16);
     const ImGuiID id = ImGui::GetID("##text");
     ImGui::InputTextEx("##text", "Текст · Ctrl+Enter", text.data(), int(text.capacity()) + 1, size,
-                       ImGuiInputTextFlags(ImGuiInputTextFlags_Multiline) | ImGuiInputTextFlags_CallbackResize, resize_text_buffer, &text);
+                       ImGuiInputTextFlags(ImGuiInputTextFlags_Multiline) | ImGuiInputTextFlags_CallbackResize, resize_string_buffer, &text);
     // Focus lost: the field held the keyboard last frame and does not now (a click elsewhere).
     const bool active = ImGui::GetActiveID() == id;
     bool& was_active = *ImGui::GetStateStorage()->GetBoolRef(salted_id(id, "active"), false);

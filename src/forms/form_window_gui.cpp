@@ -18,15 +18,6 @@ constexpr ImGuiWindowFlags kFormFlags = ImGuiWindowFlags_NoDecoration | ImGuiWin
 constexpr Color32 kVeilDark = Color32{27, 32, 40, 150}, kVeilLight = Color32{240, 243, 246, 150};
 constexpr float kPillRadius = 9;
 
-int resize_string(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(size_t(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
 }  // namespace
 
 bool begin_form_window(const char* id, ImVec2 margins) {
@@ -111,12 +102,12 @@ bool choice_box(const char* id, std::string& value, std::string_view shown, std:
 }
 
 bool input_text(const char* id, std::string& text) {
-    return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, resize_string, &text);
+    return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, resize_string_buffer, &text);
 }
 
 bool input_text_multiline(const char* id, std::string& text, ImVec2 size) {
     return ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, size, ImGuiInputTextFlags_CallbackResize,
-                                     resize_string, &text);
+                                     resize_string_buffer, &text);
 }
 
 }  // namespace zelmot
