@@ -17,7 +17,7 @@
 
 #include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
-#include "main/editor_layout.h"
+#include "editor/window/editor_layout.h"
 #include "grab_timing_win.h"
 #include "pattern_desktop_win.h"
 #include "program_driver_win.h"

@@ -13,7 +13,7 @@
 #include "editor/editor_document.h"
 #include "editor/fast_blur.h"
 #include "base/platform.h"
-#include "main/editor_host.h"
+#include "editor/window/editor_host.h"
 
 namespace zelmot {
 namespace {

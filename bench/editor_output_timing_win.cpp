@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "base/image_codecs.h"
-#include "main/clipboard_image.h"
+#include "editor/window/clipboard_image.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
-#include "main/clipboard_win.h"
-#include "main/editor_save.h"
+#include "editor/window/clipboard_win.h"
+#include "editor/window/editor_save.h"
 #include "screenshot_fixture.h"
 #include "timing.h"
 

@@ -13,8 +13,8 @@
 #include "base/image_codecs.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
-#include "main/clipboard_image.h"
-#include "main/editor_save.h"
+#include "editor/window/clipboard_image.h"
+#include "editor/window/editor_save.h"
 #include "screenshot_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 """Fails when an include runs against the layers of the source tree.
 
 Includes run one way: src/main -> the subsystems -> src/host -> src/base. A file under
-src/base includes only base, one under src/host only host and base, a subsystem never
-src/main; subsystems may include each other. Usage: include_direction.py SRC_FOLDER
+src/base includes only base, one under src/host only host and base, a subsystem (any file
+in its folder or its sub-folders) never src/main; subsystems may include each other. Usage: include_direction.py SRC_FOLDER
 """
 import pathlib
 import re

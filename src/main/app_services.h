@@ -1,8 +1,9 @@
 // The small interfaces through which the application logic reaches the platform: native
 // window operations, worker-thread launchers and services (tray, hotkeys, autostart,
-// recording, pinning, documents). The win layer implements them; tests use fakes. A facility
-// that is missing keeps the behaviour the application specifies for its absence (no tray
-// icon, no hotkey registry, a worker that ends without an outcome).
+// recording, pinning, documents); those of the editor window and of recording are declared
+// on their side. The win layer implements them; tests use fakes. A facility that is missing
+// keeps the behaviour the application specifies for its absence (no tray icon, no hotkey
+// registry, a worker that ends without an outcome).
 #pragma once
 
 #include <chrono>
@@ -19,8 +20,9 @@
 #include "capture/screen_rect.h"
 #include "base/app_command.h"
 #include "base/channel.h"
-#include "main/editor_host.h"
-#include "main/editor_shared.h"
+#include "editor/window/editor_document_ops.h"
+#include "editor/window/editor_host.h"
+#include "editor/window/editor_shared.h"
 #include "base/native_window.h"
 #include "base/repaint.h"
 #include "base/shared_flag.h"
@@ -36,10 +38,9 @@ enum class ShowCommand {
     Restore,  // SW_RESTORE
 };
 
-// Native window operations, main thread.
-class WindowOps {
+// Native window operations, main thread; the editor's window among them.
+class WindowOps : public EditorWindowOps {
 public:
-    virtual ~WindowOps() = default;
     virtual bool is_visible(NativeWindow window) const = 0;
     virtual bool is_minimized(NativeWindow window) const = 0;
     virtual void show(NativeWindow window, ShowCommand command) = 0;
@@ -48,10 +49,6 @@ public:
     virtual void disable_transitions(NativeWindow window) = 0;
     // WDA_EXCLUDEFROMCAPTURE when true, WDA_NONE when false.
     virtual void set_excluded_from_capture(NativeWindow window, bool excluded) = 0;
-    // The editor window of this process, by its title.
-    virtual std::optional<NativeWindow> find_editor_window() const = 0;
-    // Hides a visible editor window without animation and waits for the compositor.
-    virtual void hide_window_instantly() = 0;
     // The monitor under the cursor, or the virtual screen.
     virtual ScreenRect capture_area(bool all_screens) const = 0;
     // The DPI scale of the monitor nearest the point.
@@ -122,22 +119,6 @@ struct RecordingRequest {
     std::filesystem::path output;
     bool show_cursor = true;
     ClickHighlight click_ring;  // `on` and `color`; the point is filled per click
-};
-
-// The editor's documents as the application handles them.
-class DocumentOps {
-public:
-    virtual ~DocumentOps() = default;
-    // `selection` relative to the capture area's top-left corner. An error when nothing of
-    // the image is left.
-    virtual std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, ScreenRect selection,
-                                                                 ScreenRect area) = 0;
-    virtual std::expected<DocumentPtr, std::string> from_file(RgbaBitmap image) = 0;
-    // Line width, colour, tool and arrow style.
-    virtual void apply_settings(EditorDocument& document, const Settings& settings) = 0;
-    virtual std::optional<ScreenRect> capture_area(const EditorDocument& document) const = 0;
-    // A copy of the annotated image.
-    virtual RgbaBitmap rendered_image(const EditorDocument& document) const = 0;
 };
 
 class AppServices {

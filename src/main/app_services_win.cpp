@@ -8,8 +8,8 @@
 #include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
 #include "main/app_triggers_win.h"
-#include "main/editor_document_ops.h"
-#include "main/editor_platform_win.h"
+#include "editor/window/editor_document_ops.h"
+#include "editor/window/editor_platform_win.h"
 #include "main/native_ops_win.h"
 #include "ocr/ocr_engine_win.h"
 #include "main/recording_win.h"
@@ -143,7 +143,7 @@ public:
 
 private:
     EditorDocumentOps documents_;
-    std::unique_ptr<EditorPlatform> editor_ = make_editor_platform(text_recognizer());
+    std::unique_ptr<EditorPlatform> editor_ = make_editor_platform(text_recognizer(), make_window_ops(), show_save_dialog);
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,13 +16,20 @@
 #include "base/app_command.h"
 #include "main/app_services.h"
 #include "base/channel.h"
-#include "main/editor_shared.h"
+#include "editor/window/editor_shared.h"
 #include "host/gui_host.h"
 #include "base/shared_flag.h"
 #include "main/worker_outcomes.h"
 #include "settings/settings.h"
 
 namespace zelmot {
+
+// The preferences window's working copy of the settings.
+struct PreferencesState {
+    std::mutex mutex;
+    Settings working;
+};
+using SharedPreferences = std::shared_ptr<PreferencesState>;
 
 // The platform as the logic sees it for one frame; `root` is the root window's handle.
 struct AppEnv {
@@ -138,13 +146,6 @@ struct PreferencesWindowInput {
     bool folder_pick_running = false;  // the folder dialog is open
     bool system_dark = false;          // the system's look, for a theme that follows it
     RepaintHandle repaint;             // of the application, after every message sent
-};
-
-// What the editor and text-recognition windows' callbacks get each frame.
-struct EditorWindowInput {
-    SharedEditor editor;
-    EditorPlatform* platform = nullptr;  // the application's, alive as long as it runs
-    RepaintHandle repaint;               // of the application
 };
 
 // Secondary window callbacks; their bodies belong to the editor, text-recognition, about

@@ -1,11 +1,11 @@
 #include "main/form_windows_gui.h"
 
+#include "editor/window/editor_window_gui.h"
+#include "editor/window/ocr_viewport_gui.h"
 #include "forms/about_window_gui.h"
 #include "forms/color_dialog_gui.h"
 #include "forms/form_window_gui.h"
-#include "forms/ocr_window_gui.h"
 #include "forms/preferences_window_gui.h"
-#include "main/editor_host.h"
 
 namespace zelmot {
 
@@ -54,27 +54,13 @@ void show_preferences_viewport(ViewportFrame& frame, const PreferencesWindowInpu
     }
 }
 
-void show_ocr_viewport(ViewportFrame& frame, const EditorWindowInput& input) {
-    if (!input.editor) return;
-    // The window's state is the editor's: locked for the whole frame.
-    std::lock_guard lock(input.editor->mutex);
-    EditorShared& shared = input.editor->state;
-    OcrWindowState state{shared.recognition_rx, shared.recognition_status, shared.recognition_language,
-                         shared.recognized_text, shared.status};
-    const OcrWindowClicks clicks = show_ocr_window(state, frame.close_requested());
-    if (clicks.recognize && input.platform) {
-        EditorContext context{*input.platform, input.repaint};
-        start_ocr(shared, context);
-    }
-    // The application's next frame stops asking for the closed window.
-    if (clicks.close) input.repaint.repaint();
-}
-
 void install_form_windows() {
     secondary_windows().about = show_about_viewport;
     secondary_windows().ocr = show_ocr_viewport;
     secondary_windows().preferences = show_preferences_viewport;
     install_color_dialog();
 }
+
+void install_editor_window() { secondary_windows().editor = show_editor_viewport; }
 
 }  // namespace zelmot

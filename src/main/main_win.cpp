@@ -17,7 +17,6 @@
 #include "main/native_ops_win.h"
 #include "main/self_test_win.h"
 #include "main/main_window_gui.h"
-#include "main/editor_window_gui.h"
 #include "base/text_encoding.h"
 #include "base/unique_handles_win.h"
 

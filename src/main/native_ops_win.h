@@ -10,7 +10,7 @@
 #include <string>
 
 #include "main/app_services.h"
-#include "main/editor_save.h"
+#include "editor/window/editor_save.h"
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {

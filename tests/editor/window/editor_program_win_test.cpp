@@ -18,7 +18,7 @@
 #include "base/image_codecs.h"
 #include "base/text_encoding.h"
 #include "capture/region_selection_win.h"
-#include "main/editor_layout.h"
+#include "editor/window/editor_layout.h"
 #include "pattern_desktop_win.h"
 #include "program_driver_win.h"
 #include "screen_grab_win.h"

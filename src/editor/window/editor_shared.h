@@ -107,11 +107,4 @@ struct EditorSharedBox {
 };
 using SharedEditor = std::shared_ptr<EditorSharedBox>;
 
-// The preferences window's working copy of the settings.
-struct PreferencesState {
-    std::mutex mutex;
-    Settings working;
-};
-using SharedPreferences = std::shared_ptr<PreferencesState>;
-
 }  // namespace zelmot

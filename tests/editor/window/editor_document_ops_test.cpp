@@ -2,7 +2,7 @@
 
 #include "editor/annotation.h"
 #include "editor/editor_document.h"
-#include "main/editor_document_ops.h"
+#include "editor/window/editor_document_ops.h"
 
 namespace zelmot {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/native_window.h"
 #include "base/rgba_bitmap.h"
-#include "main/editor_host.h"
+#include "editor/window/editor_host.h"
 
 namespace zelmot {
 

@@ -3,14 +3,14 @@
 #include <random>
 #include <regex>
 
-#include "app_fakes.h"
+#include "editor/window/editor_fakes.h"
 #include "base/image_codecs.h"
 #include "base/image_resize.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
 #include "editor/editor_document.h"
 #include "editor/fast_blur.h"
-#include "main/editor_save.h"
+#include "editor/window/editor_save.h"
 #include "test_support.h"
 
 // The reference: the resizer called plainly, as the backdrop was first made.

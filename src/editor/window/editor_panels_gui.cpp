@@ -1,5 +1,5 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
-#include "main/editor_panels_gui.h"
+#include "editor/window/editor_panels_gui.h"
 
 #include <imgui_internal.h>
 

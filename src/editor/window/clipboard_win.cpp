@@ -1,4 +1,4 @@
-#include "main/clipboard_win.h"
+#include "editor/window/clipboard_win.h"
 
 #include <chrono>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "base/error_text.h"
 #include "base/png_writer.h"
-#include "main/clipboard_image.h"
+#include "editor/window/clipboard_image.h"
 
 namespace zelmot {
 

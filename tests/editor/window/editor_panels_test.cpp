@@ -1,5 +1,5 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
-#include "main/editor_panels_gui.h"
+#include "editor/window/editor_panels_gui.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "editor/tool_palette_gui.h"
 #include "forms/color_dialog_gui.h"
 #include "forms/form_probes.h"
-#include "app_fakes.h"
+#include "editor/window/editor_fakes.h"
 #include "headless_gui.h"
-#include "main/editor_window_gui.h"
+#include "editor/window/editor_window_gui.h"
 #include "host/gui_memory.h"
 #include "scene.h"
 #include "test_support.h"

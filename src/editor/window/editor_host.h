@@ -16,7 +16,7 @@
 #include "base/native_window.h"
 #include "base/repaint.h"
 #include "base/rgba_bitmap.h"
-#include "main/editor_shared.h"
+#include "editor/window/editor_shared.h"
 #include "ocr/ocr_outcome.h"
 
 namespace zelmot {
@@ -40,6 +40,17 @@ struct RecognitionJob {
     RgbaBitmap image;
     std::string language;   // empty: the Windows language
     RepaintHandle repaint;  // wakes the text-recognition window
+};
+
+// The editor's native window as the application finds it (by its title) and hides it; main
+// thread. Implemented in src/main, whose window operations include these.
+class EditorWindowOps {
+public:
+    virtual ~EditorWindowOps() = default;
+    // The editor window of this process, by its title.
+    virtual std::optional<NativeWindow> find_editor_window() const = 0;
+    // Hides a visible editor window without animation and waits for the compositor.
+    virtual void hide_window_instantly() = 0;
 };
 
 // The system as the editor window sees it; main thread.
@@ -74,6 +85,13 @@ public:
 struct EditorContext {
     EditorPlatform& platform;
     RepaintHandle repaint;
+};
+
+// What the editor and text-recognition windows' callbacks get each frame.
+struct EditorWindowInput {
+    SharedEditor editor;
+    EditorPlatform* platform = nullptr;  // the application's, alive as long as it runs
+    RepaintHandle repaint;               // of the application
 };
 
 // Hides the window, drops the presented sender, the drag outline, the colour picker, the

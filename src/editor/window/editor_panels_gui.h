@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "main/editor_shared.h"
-#include "main/shape_rect.h"
+#include "editor/window/editor_shared.h"
+#include "editor/window/shape_rect.h"
 
 namespace zelmot {
 

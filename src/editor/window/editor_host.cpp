@@ -1,4 +1,4 @@
-#include "main/editor_host.h"
+#include "editor/window/editor_host.h"
 
 #include <fmt/format.h>
 

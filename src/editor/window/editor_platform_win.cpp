@@ -1,4 +1,4 @@
-#include "main/editor_platform_win.h"
+#include "editor/window/editor_platform_win.h"
 
 #include <windows.h>
 #include <dwmapi.h>
@@ -9,10 +9,9 @@
 #include "capture/drag_outline_win.h"
 #include "chrome/window_region_win.h"
 #include "color_picker/color_picker_win.h"
-#include "main/clipboard_win.h"
-#include "main/editor_save.h"
-#include "main/editor_window_gui.h"
-#include "main/native_ops_win.h"
+#include "editor/window/clipboard_win.h"
+#include "editor/window/editor_save.h"
+#include "editor/window/editor_window_gui.h"
 
 namespace zelmot {
 
@@ -31,13 +30,11 @@ private:
 
 class EditorPlatformWin final : public EditorPlatform {
 public:
-    explicit EditorPlatformWin(TextRecognizer recognize) : recognize_(std::move(recognize)) {}
+    EditorPlatformWin(TextRecognizer recognize, std::unique_ptr<EditorWindowOps> windows, SaveDialog save_dialog)
+        : recognize_(std::move(recognize)), windows_(std::move(windows)), save_dialog_(std::move(save_dialog)) {}
 
-    std::optional<NativeWindow> find_editor_window() const override {
-        if (auto found = zelmot::find_editor_window()) return *found;
-        return std::nullopt;
-    }
-    void hide_window_instantly() override { zelmot::hide_window_instantly(); }
+    std::optional<NativeWindow> find_editor_window() const override { return windows_->find_editor_window(); }
+    void hide_window_instantly() override { windows_->hide_window_instantly(); }
     void forget_window_textures() override { forget_editor_window_textures(); }
     std::expected<void, std::string> copy_image(const RgbaBitmap& image, NativeWindow owner) override {
         return put_image_on_clipboard(hwnd(owner), image);
@@ -74,8 +71,9 @@ public:
         return false;
     }
     void start_save(SaveJob job) override {
-        std::thread([job = std::move(job)]() mutable { run_save_screenshot_thread(std::move(job), show_save_dialog); })
-            .detach();
+        std::thread([job = std::move(job), dialog = save_dialog_]() mutable {
+            run_save_screenshot_thread(std::move(job), dialog);
+        }).detach();
     }
     void start_recognition(RecognitionJob job) override {
         std::thread([job = std::move(job), recognize = recognize_]() mutable {
@@ -85,12 +83,15 @@ public:
 
 private:
     TextRecognizer recognize_;
+    std::unique_ptr<EditorWindowOps> windows_;
+    SaveDialog save_dialog_;
 };
 
 }  // namespace
 
-std::unique_ptr<EditorPlatform> make_editor_platform(TextRecognizer recognize) {
-    return std::make_unique<EditorPlatformWin>(std::move(recognize));
+std::unique_ptr<EditorPlatform> make_editor_platform(TextRecognizer recognize, std::unique_ptr<EditorWindowOps> windows,
+                                                     SaveDialog save_dialog) {
+    return std::make_unique<EditorPlatformWin>(std::move(recognize), std::move(windows), std::move(save_dialog));
 }
 
 }  // namespace zelmot

@@ -1,4 +1,4 @@
-#include "main/editor_document_ops.h"
+#include "editor/window/editor_document_ops.h"
 
 #include "editor/annotation.h"
 #include "editor/editor_document.h"

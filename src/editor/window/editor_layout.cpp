@@ -1,4 +1,4 @@
-#include "main/editor_layout.h"
+#include "editor/window/editor_layout.h"
 
 #include <algorithm>
 #include <array>

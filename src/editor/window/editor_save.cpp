@@ -1,4 +1,4 @@
-#include "main/editor_save.h"
+#include "editor/window/editor_save.h"
 
 #include "base/color_text.h"
 #include "base/durable_file.h"

@@ -1,4 +1,4 @@
-#include "main/clipboard_image.h"
+#include "editor/window/clipboard_image.h"
 
 #include <cassert>
 #include <limits>

@@ -5,10 +5,9 @@
 
 #include <vector>
 
+#include "editor/window/editor_host.h"
+#include "editor/window/shape_rect.h"
 #include "host/gui_host.h"
-#include "main/app_state.h"
-#include "main/editor_host.h"
-#include "main/shape_rect.h"
 
 namespace zelmot {
 
@@ -28,8 +27,5 @@ std::vector<ShapeRect> collect_window_shape_rects();
 
 // Drops the textures the window made of its document (canvas images, glass backdrop).
 void forget_editor_window_textures();
-
-// Installs the callback among the secondary windows.
-void install_editor_window();
 
 }  // namespace zelmot

@@ -1,5 +1,5 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
-#include "main/editor_window_gui.h"
+#include "editor/window/editor_window_gui.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,8 +18,8 @@
 #include "editor/tool_palette_gui.h"
 #include "editor/tool_settings.h"
 #include "host/gui_memory.h"
-#include "main/editor_layout.h"
-#include "main/editor_panels_gui.h"
+#include "editor/window/editor_layout.h"
+#include "editor/window/editor_panels_gui.h"
 
 namespace zelmot {
 
@@ -367,7 +367,5 @@ void show_editor_viewport(ViewportFrame& frame, const EditorWindowInput& input) 
         }
     }
 }
-
-void install_editor_window() { secondary_windows().editor = show_editor_viewport; }
 
 }  // namespace zelmot

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "main/clipboard_image.h"
-#include "main/editor_layout.h"
+#include "editor/window/clipboard_image.h"
+#include "editor/window/editor_layout.h"
 
 namespace zelmot {
 namespace {

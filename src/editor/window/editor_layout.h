@@ -9,7 +9,7 @@
 
 #include "chrome/window_region.h"
 #include "editor/editor_canvas.h"
-#include "main/shape_rect.h"
+#include "editor/window/shape_rect.h"
 #include "settings/settings.h"
 
 namespace zelmot {
