@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/platform.h"
-#include "capture/mp4_writer_win.h"
+#include "record_overlay/mp4_writer_win.h"
 #include "capture/screen_capture_win.h"
-#include "main/recording_win.h"
+#include "record_overlay/recording_win.h"
 #include "record_overlay/recording_panel.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "base/shared_flag.h"
 #include "main/worker_outcomes.h"
 #include "pinned/pinned_window.h"
+#include "record_overlay/recording_handle.h"
 #include "settings/settings.h"
 
 namespace zelmot {
@@ -100,25 +101,6 @@ public:
     // Parses a combination text ("alt+printscreen") and registers it.
     virtual std::expected<RegisteredHotkey, std::string> register_combo(std::string_view combo) = 0;
     virtual void unregister(const RegisteredHotkey& hotkey) = 0;
-};
-
-// A recording from the region's selection until its outcome; dropping it sets the stop
-// request, joins the worker and destroys the recording panel.
-class RecordingHandle {
-public:
-    virtual ~RecordingHandle() = default;
-    virtual RecvResult<RecordingOutcome> poll_outcome() = 0;
-    virtual void request_stop() = 0;
-    virtual bool stop_requested() const = 0;
-    // Set once the user pressed "Начать запись".
-    virtual std::optional<std::chrono::steady_clock::time_point> start_time() const = 0;
-};
-
-struct RecordingRequest {
-    ScreenRect region;  // virtual-desktop pixels
-    std::filesystem::path output;
-    bool show_cursor = true;
-    ClickHighlight click_ring;  // `on` and `color`; the point is filled per click
 };
 
 class AppServices {

@@ -12,7 +12,7 @@
 #include "editor/window/editor_platform_win.h"
 #include "main/native_ops_win.h"
 #include "ocr/ocr_engine_win.h"
-#include "main/recording_win.h"
+#include "record_overlay/recording_win.h"
 #include "base/platform.h"
 #include "pinned/pinned_window_win.h"
 #include "settings/settings_file.h"

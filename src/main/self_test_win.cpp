@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "capture/mp4_writer_win.h"
+#include "record_overlay/mp4_writer_win.h"
 #include "capture/screen_capture_win.h"
 #include "base/image_codecs.h"
 #include "editor/font_face.h"

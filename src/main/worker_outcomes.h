@@ -34,15 +34,6 @@ using OpenFileOutcome = std::variant<OpenFileOpened, OpenFileCancelled, OpenFile
 // The chosen folder, none when the dialog was cancelled.
 using FolderPickOutcome = std::optional<std::filesystem::path>;
 
-struct RecordingSaved {
-    std::filesystem::path path;
-};
-struct RecordingCancelled {};
-struct RecordingFailed {
-    std::string text;
-};
-using RecordingOutcome = std::variant<RecordingSaved, RecordingCancelled, RecordingFailed>;
-
 // Messages of the preferences window.
 struct PreferencesSave {
     Settings settings;

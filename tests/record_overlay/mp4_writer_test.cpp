@@ -1,7 +1,7 @@
 // The video's numbers: the bitrate rule and the self-test video's sample times.
 #include <gtest/gtest.h>
 
-#include "capture/mp4_writer.h"
+#include "record_overlay/mp4_writer.h"
 
 namespace zelmot {
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/mp4_writer_win.h"
+#include "record_overlay/mp4_writer_win.h"
 
 #include <mfapi.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error_text.h"
-#include "capture/mp4_writer.h"
+#include "record_overlay/mp4_writer.h"
 
 namespace zelmot {
 

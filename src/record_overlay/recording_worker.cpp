@@ -1,4 +1,4 @@
-#include "main/recording_worker.h"
+#include "record_overlay/recording_worker.h"
 
 #include <fmt/format.h>
 

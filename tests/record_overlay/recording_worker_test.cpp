@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/recording_worker.h"
+#include "record_overlay/recording_worker.h"
 
 namespace zelmot {
 namespace {

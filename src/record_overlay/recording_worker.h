@@ -17,7 +17,7 @@
 #include "base/channel.h"
 #include "base/repaint.h"
 #include "capture/screen_rect.h"
-#include "main/worker_outcomes.h"
+#include "record_overlay/recording_handle.h"
 #include "record_overlay/recording_shared.h"
 
 namespace zelmot {

@@ -6,8 +6,8 @@
 #include <windows.h>
 #include <mfapi.h>
 
-#include "capture/mp4_writer.h"
-#include "capture/mp4_writer_win.h"
+#include "record_overlay/mp4_writer.h"
+#include "record_overlay/mp4_writer_win.h"
 
 namespace zelmot {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "capture/mp4_writer_win.h"
+#include "record_overlay/mp4_writer_win.h"
 #include "capture/screen_capture_win.h"
-#include "main/recording_win.h"
+#include "record_overlay/recording_win.h"
 #include "message_pump_win.h"
 #include "test_support.h"
 

@@ -15,8 +15,8 @@
 #include "base/repaint.h"
 #include "base/unique_handles_win.h"
 #include "capture/screen_rect.h"
-#include "main/app_services.h"
-#include "main/recording_worker.h"
+#include "record_overlay/recording_handle.h"
+#include "record_overlay/recording_worker.h"
 #include "record_overlay/recording_panel_win.h"
 
 namespace zelmot {

@@ -1,4 +1,4 @@
-#include "capture/mp4_writer.h"
+#include "record_overlay/mp4_writer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "main/recording_win.h"
+#include "record_overlay/recording_win.h"
 
 #include <dwmapi.h>
 
@@ -8,7 +8,7 @@
 #include "base/durable_file.h"
 #include "base/kernel_api_win.h"
 #include "base/platform.h"
-#include "capture/mp4_writer_win.h"
+#include "record_overlay/mp4_writer_win.h"
 #include "capture/screen_capture_win.h"
 
 namespace zelmot {

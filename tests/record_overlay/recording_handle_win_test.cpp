@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "capture/screen_capture_win.h"
-#include "main/recording_win.h"
+#include "record_overlay/recording_win.h"
 #include "message_pump_win.h"
 
 namespace zelmot {
