@@ -39,9 +39,15 @@ std::expected<void, std::string> write_whole_file(const std::filesystem::path& p
 // Makes the file's written contents durable (on the disk, not only in the system's cache),
 // whoever wrote them.
 std::expected<void, std::string> flush_file(const std::filesystem::path& path);
+// A replacing move that failed. `busy`: the system refused it as a sharing violation or as
+// access denied, which is what it answers while another process (a virus scanner, an
+// indexer, a backup agent) holds one of the files open for a moment.
+struct MoveFailure {
+    std::string text;
+    bool busy = false;
+};
 // Moves `from` to `to`, replacing `to` when it exists.
-std::expected<void, std::string> replace_file(const std::filesystem::path& from,
-                                              const std::filesystem::path& to);
+std::expected<void, MoveFailure> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Deletes the file; one that is not there is no error.
 std::expected<void, std::string> remove_file(const std::filesystem::path& path);
 

@@ -122,9 +122,11 @@ std::expected<void, std::string> flush_file(const std::filesystem::path& path) {
     return {};
 }
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& from,
-                                              const std::filesystem::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_os_error_text());
+std::expected<void, MoveFailure> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        return std::unexpected(MoveFailure{os_error_text(uint32_t(error)), error == EBUSY});
+    }
     return {};
 }
 

@@ -110,10 +110,11 @@ std::expected<void, std::string> flush_file(const std::filesystem::path& path) {
     return {};
 }
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& from,
-                                              const std::filesystem::path& to) {
+std::expected<void, MoveFailure> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return std::unexpected(last_os_error_text());
+        const DWORD error = GetLastError();
+        return std::unexpected(
+            MoveFailure{os_error_text(error), error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED});
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ struct StepLog {
         FileSteps s;
         s.write = [this](const std::filesystem::path& p, std::string_view) { return step("write " + p.string()); };
         s.flush = [this](const std::filesystem::path& p) { return step("flush " + p.string()); };
-        s.move = [this](const std::filesystem::path& a, const std::filesystem::path& b) {
-            return step("move " + a.string() + ">" + b.string());
+        s.move = [this](const std::filesystem::path& a,
+                        const std::filesystem::path& b) -> std::expected<void, MoveFailure> {
+            auto moved = step("move " + a.string() + ">" + b.string());
+            if (!moved) return std::unexpected(MoveFailure{moved.error()});
+            return {};
         };
         s.remove = [this](const std::filesystem::path& p) { return step("remove " + p.string()); };
         return s;
@@ -59,6 +63,48 @@ TEST(DurableFile, ACommitWhoseMoveFailsKeepsTheWrittenFile) {
     StepLog log{{}, "move"};
     EXPECT_FALSE(commit_written_file("part", "final", log.file_steps()));
     EXPECT_EQ(log.steps, (std::vector<std::string>{"flush part", "move part>final"}));
+}
+
+// The answers of a move that another process blocks for a while: `busy` refusals, then the
+// last answer (success when `last` is empty).
+TEST(DurableFile, AMoveThatAnotherProcessBlocksIsTriedAgainForAShortBoundedTime) {
+    constexpr int kForever = 1000;
+    const std::string kDenied = "Access is denied. (os error 5)";
+    const std::string kMissing = "The system cannot find the file specified. (os error 2)";
+    struct Case {
+        const char* name;
+        int busy;
+        std::string last;
+        int tries;  // moves made
+        std::string error;  // empty: committed
+    };
+    const Case cases[] = {
+        {"blocked, then free", 3, "", 4, ""},
+        {"blocked throughout", kForever, "", kReplaceTries, kDenied},
+        {"another error is not retried", 0, kMissing, 1, kMissing},
+        {"blocked, then another error", 2, kMissing, 3, kMissing},
+    };
+    for (const Case& c : cases) {
+        int moves = 0;
+        std::chrono::milliseconds paused{0};
+        FileSteps steps;
+        steps.flush = [](const std::filesystem::path&) -> std::expected<void, std::string> { return {}; };
+        steps.move = [&](const std::filesystem::path&,
+                         const std::filesystem::path&) -> std::expected<void, MoveFailure> {
+            if (moves++ < c.busy) return std::unexpected(MoveFailure{kDenied, true});
+            if (!c.last.empty()) return std::unexpected(MoveFailure{c.last, false});
+            return {};
+        };
+        steps.pause = [&](std::chrono::milliseconds span) { paused += span; };
+
+        auto committed = commit_written_file("part", "final", steps);
+        EXPECT_EQ(committed ? std::string() : committed.error(), c.error) << c.name;
+        EXPECT_EQ(moves, c.tries) << c.name;
+        EXPECT_EQ(paused, (c.tries - 1) * kReplaceRetryPause) << c.name << ": a pause between tries, none after";
+    }
+    // Blocked throughout, the caller waits about half a second, never much longer.
+    EXPECT_GE((kReplaceTries - 1) * kReplaceRetryPause, std::chrono::milliseconds(300));
+    EXPECT_LE((kReplaceTries - 1) * kReplaceRetryPause, std::chrono::milliseconds(1000));
 }
 
 TEST(DurableFile, ReplacesAFileOnDiskAndLeavesNoTemporary) {
