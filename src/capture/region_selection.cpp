@@ -82,9 +82,20 @@ LabelOrigin size_label_origin(const ScreenRect& selection) {
 
 SelectionResponse handle_selection_input(SelectionModel& model, SelectionInput input, int32_t x, int32_t y) {
     SelectionResponse response;
-    if (input == SelectionInput::Escape || input == SelectionInput::RightUp) {
-        response.close = !model.done;  // ignored while waiting for the editor
+    // Escape and the right button cancel, except while waiting for the editor.
+    switch (input) {
+    case SelectionInput::Escape:
+        response.close = !model.done;
         return response;
+    case SelectionInput::RightDown:
+        model.right_pressed = !model.done;
+        return response;
+    case SelectionInput::RightUp:
+        response.close = model.right_pressed && !model.done;
+        model.right_pressed = false;
+        return response;
+    default:
+        break;
     }
     if (model.done) return response;
 

@@ -35,10 +35,11 @@ struct SelectionModel {
     std::vector<ScreenRect> windows;  // click-to-window candidates, topmost first
     int32_t cursor_x = 0;
     int32_t cursor_y = 0;
-    bool dragging = false;  // the left button is down
+    bool dragging = false;  // the left button went down on the overlay and is still down
     int32_t drag_x = 0;     // where the drag began
     int32_t drag_y = 0;
-    bool done = false;  // a selection has been accepted
+    bool right_pressed = false;  // the right button went down on the overlay
+    bool done = false;           // a selection has been accepted
     ScreenRect result;  // the accepted selection
 };
 
@@ -66,7 +67,7 @@ struct LabelOrigin {
 // Just above the selection, or just inside its top edge when there is no room above.
 LabelOrigin size_label_origin(const ScreenRect& selection);
 
-enum class SelectionInput { MouseMove, LeftDown, LeftUp, Escape, RightUp };
+enum class SelectionInput { MouseMove, LeftDown, LeftUp, Escape, RightDown, RightUp };
 
 // What the window has to do after an input.
 struct SelectionResponse {
@@ -82,7 +83,9 @@ struct SelectionResponse {
 };
 
 // x and y are the mouse position as the message carries it (signed); they are clamped to
-// 0 … width and 0 … height. Keys and the right button ignore them.
+// 0 … width and 0 … height. Keys and the right button ignore them. A button's release acts
+// only after its press on the overlay: the chord that opened the overlay is still held when
+// it appears, and letting go of it neither cancels nor selects.
 SelectionResponse handle_selection_input(SelectionModel& model, SelectionInput input, int32_t x = 0,
                                          int32_t y = 0);
 

@@ -211,6 +211,9 @@ LRESULT handle_with_state(HWND window, SelectionState& state, UINT message, WPAR
         if (wparam != VK_ESCAPE) break;
         respond(window, handle_selection_input(state.model, SelectionInput::Escape));
         return 0;
+    case WM_RBUTTONDOWN:
+        respond(window, handle_selection_input(state.model, SelectionInput::RightDown));
+        return 0;
     case WM_RBUTTONUP:
         respond(window, handle_selection_input(state.model, SelectionInput::RightUp));
         return 0;

@@ -56,6 +56,17 @@ TEST(SelectionInputs, SequencesEndInTheRightSelection) {
         {"to the far corner", {{Input::LeftDown, 10, 10}, {Input::LeftUp, 5000, 5000}}, ScreenRect{10, 10, 790, 590}},
         {"whole area", {{Input::LeftDown, -3, -3}, {Input::LeftUp, 800, 600}}, ScreenRect{0, 0, 800, 600}},
         {"release without a press", {{Input::LeftUp, 60, 60}}, std::nullopt},
+        {"right release without a press", {{Input::RightUp}}, std::nullopt},
+        // The chord that opened the overlay is let go of on it, in either order.
+        {"chord let go left then right, then a drag",
+         {{Input::LeftUp, 60, 60}, {Input::RightUp}, {Input::LeftDown, 100, 100}, {Input::LeftUp, 300, 250}},
+         ScreenRect{100, 100, 200, 150}},
+        {"chord let go right then left, then a drag",
+         {{Input::RightUp}, {Input::LeftUp, 60, 60}, {Input::LeftDown, 100, 100}, {Input::LeftUp, 300, 250}},
+         ScreenRect{100, 100, 200, 150}},
+        {"chord let go, then a click on a window",
+         {{Input::RightUp}, {Input::LeftUp, 700, 500}, {Input::LeftDown, 60, 60}, {Input::LeftUp, 60, 60}},
+         kTopWindow},
         {"a refused drag, then a good one",
          {{Input::LeftDown, 60, 60}, {Input::LeftUp, 61, 160}, {Input::LeftDown, 10, 20}, {Input::LeftUp, 30, 40}},
          ScreenRect{10, 20, 20, 20}},
@@ -78,18 +89,36 @@ TEST(SelectionInputs, SequencesEndInTheRightSelection) {
     }
 }
 
-TEST(SelectionInputs, EscapeAndRightButtonCancelOnlyBeforeAcceptance) {
-    for (Input cancel : {Input::Escape, Input::RightUp}) {
+TEST(SelectionInputs, EscapeAndARightClickCancelOnlyBeforeAcceptance) {
+    const Step right_down{Input::RightDown}, right_up{Input::RightUp}, escape{Input::Escape};
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::optional<size_t> closes_at;  // the one step whose response closes the overlay
+    } cases[] = {
+        {"escape", {escape}, 0},
+        {"right click", {right_down, right_up}, 1},
+        {"escape mid-drag", {{Input::LeftDown, 100, 100}, escape}, 1},
+        {"right click mid-drag", {{Input::LeftDown, 100, 100}, right_down, right_up}, 2},
+        {"a right release whose press came before the overlay", {right_up}, std::nullopt},
+        {"that release, then a right click", {right_up, right_down, right_up}, 2},
+        {"that release, then escape", {{Input::LeftUp, 60, 60}, right_up, escape}, 2},
+        {"escape once accepted",
+         {{Input::LeftDown, 100, 100}, {Input::LeftUp, 200, 200}, escape}, std::nullopt},
+        {"right click once accepted",
+         {{Input::LeftDown, 100, 100}, {Input::LeftUp, 200, 200}, right_down, right_up}, std::nullopt},
+        {"right pressed before acceptance, released after",
+         {{Input::LeftDown, 100, 100}, right_down, {Input::LeftUp, 200, 200}, right_up}, std::nullopt},
+    };
+    for (const Case& c : cases) {
         SelectionModel model = make_model();
-        EXPECT_TRUE(handle_selection_input(model, cancel).close);
-        handle_selection_input(model, Input::LeftDown, 100, 100);
-        EXPECT_TRUE(handle_selection_input(model, cancel).close) << "cancels mid-drag too";
-
-        SelectionModel accepted = make_model();
-        handle_selection_input(accepted, Input::LeftDown, 100, 100);
-        handle_selection_input(accepted, Input::LeftUp, 200, 200);
-        ASSERT_TRUE(accepted.done);
-        EXPECT_EQ(handle_selection_input(accepted, cancel), SelectionResponse{});
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const SelectionResponse r = handle_selection_input(model, c.steps[i].input, c.steps[i].x, c.steps[i].y);
+            EXPECT_EQ(r.close, c.closes_at == i) << c.name << ", step " << i;
+            if (model.done && c.steps[i].input != Input::LeftUp) {
+                EXPECT_EQ(r, SelectionResponse{}) << c.name << ", step " << i;
+            }
+        }
     }
 }
 

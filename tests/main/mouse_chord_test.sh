@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The two-button chord as a person makes it, through the test bed's own X pointer: the left
+# button held, the right one pressed, both held for half a second and let go. The overlay
+# appears while they are held; letting go must not close it, a drag then selects and the
+# editor opens. A right click on the overlay still cancels it, and the chord works again
+# afterwards. Usage: mouse_chord_test.sh ZELMOT_EXE WINE_RUN
+set -u
+exe=$1
+wine_run=$2
+fail=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
+wait_for() {  # a condition, checked for up to 60 s (a loaded machine)
+  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.2; done
+  return 1
+}
+hold=0.5  # a person's chord
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-chord.XXXXXX")
+program=""
+stop_program() {
+  [ -n "$program" ] || return 0
+  kill "$program" 2>/dev/null
+  wait "$program" 2>/dev/null
+  program=""
+}
+trap 'xdotool mouseup 1 mouseup 3 2>/dev/null; stop_program; rm -rf "$work"' EXIT
+
+# The main window: of its X windows the one as wide as the window.
+main_window() {
+  for w in $(xdotool search --onlyvisible --name '^Zelmot$' 2>/dev/null); do
+    [ "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')" -gt 100 ] 2>/dev/null && { echo "$w"; return; }
+  done
+}
+overlay_shown() { xdotool search --onlyvisible --name '^Выделите область$' >/dev/null 2>&1; }
+editor_shown() { xdotool search --onlyvisible --name '^Zelmot — редактор$' >/dev/null 2>&1; }
+
+# A fresh program with its own settings (the chord is on by default), its main window up.
+start_program() {
+  stop_program
+  # A program that was just ended may still hold the single-instance lock for a moment.
+  wait_for '[ -z "$(main_window)" ]' || return 1
+  mkdir -p "$work/$1"
+  LOCALAPPDATA=$(winepath -w "$work/$1") "$wine_run" "$exe" >"$work/$1.log" 2>&1 &
+  program=$!
+  wait_for '[ -n "$(main_window)" ]'
+}
+
+# The chord over an empty part of the main window (right of the status line), held for
+# $hold and let go in the order given (1 = left, 3 = right). The overlay must be up while
+# the buttons are still held: it is the release reaching the overlay that is under test.
+chord() {
+  local first=$1 second=$2
+  eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+  xdotool mousemove $((X + WIDTH - 40)) $((Y + 200)) mousedown 1 sleep 0.1 mousedown 3 sleep "$hold"
+  check "the chord opens the overlay while the buttons are held" 'wait_for overlay_shown'
+  xdotool mouseup "$first" sleep 0.1 mouseup "$second"
+}
+
+# A person's drag across the overlay.
+drag() { xdotool mousemove 500 300 mousedown 1 mousemove 600 350 sleep 0.05 mousemove 800 450 sleep 0.05 mouseup 1; }
+# A right click on the overlay; never on the bare desktop, where the window manager's menu
+# would take the pointer from the tests that come after.
+right_click() { overlay_shown && xdotool mousemove 640 400 click 3; }
+
+names=([1]=left [3]=right)
+for order in "1 3" "3 1"; do
+  read -r first second <<<"$order"
+  echo "-- the chord let go, the ${names[$first]} button first"
+  check "the program starts" 'start_program "order-$first"'
+  chord "$first" "$second"
+  check "letting go leaves the overlay" 'overlay_shown'
+  drag
+  # The overlay goes only once the editor is on screen: the drag reached it, after the release.
+  check "a drag then selects and the editor opens" 'wait_for editor_shown'
+  check "and the overlay is gone" 'wait_for "! overlay_shown"'
+done
+
+echo "-- a right click on the overlay"
+check "the program starts" 'start_program cancel'
+chord 1 3
+check "letting go leaves the overlay" 'overlay_shown'
+right_click
+check "a right click cancels it" 'wait_for "! overlay_shown"'
+check "the main window comes back" 'wait_for "[ -n \"\$(main_window)\" ]"'
+check "no editor opened" '! editor_shown'
+# The trigger saw both buttons up again, so the next chord counts.
+chord 3 1
+check "a second chord opens the overlay again, it stays after letting go" 'overlay_shown'
+right_click
+check "and a right click cancels that one too" 'wait_for "! overlay_shown"'
+exit $fail
