@@ -1,13 +1,18 @@
 // Recording under the test bed's Wine: the per-frame work (grab plus write) of a whole-screen
-// region against the 33.3 ms frame period, and the frame rate a 5 s recording achieves with
-// the real clock, timer, grab and writer. Prints one line per measurement.
+// region against the 33.3 ms frame period; the frame rate a 5 s recording achieves with the
+// real clock, timer, grab and writer; and the same recording with the recording panel open on
+// this thread, once left alone and once while the user drags the region about by its grip
+// (the worker and the panel share the region's lock). Prints one line per measurement.
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "capture/screen_capture_win.h"
 #include "record_overlay/recording_win.h"
 #include "record_overlay/recording_panel.h"
+#include "record_overlay/recording_panel_win.h"
 
 namespace {
 
@@ -130,6 +136,203 @@ int achieved_frame_rate(const ScreenRect& region, const std::filesystem::path& f
     return 0;
 }
 
+// The real media, timing each grab and each write and noting when each grab began.
+class TimedMedia final : public zelmot::RecordingMedia {
+public:
+    struct Frame {
+        Clock::time_point grab_start;
+        double grab_ms = 0;
+        double write_ms = 0;
+    };
+    std::vector<Frame> frames;  // touched by the worker only, read after it is joined
+
+    TimedMedia() { frames.reserve(1024); }
+    void wait_for_composition() override { real_.wait_for_composition(); }
+    std::expected<std::unique_ptr<zelmot::MediaSession>, std::string> start() override { return real_.start(); }
+    std::expected<std::unique_ptr<zelmot::FrameGrabber>, std::string> create_grabber(const ScreenRect& r) override {
+        auto grabber = real_.create_grabber(r);
+        if (!grabber) return grabber;
+        return std::make_unique<Grabber>(std::move(*grabber), frames);
+    }
+    std::expected<std::unique_ptr<zelmot::VideoSink>, std::string> create_sink(const std::filesystem::path& path,
+                                                                               int32_t width,
+                                                                               int32_t height) override {
+        auto sink = real_.create_sink(path, width, height);
+        if (!sink) return sink;
+        return std::make_unique<Sink>(std::move(*sink), frames);
+    }
+
+private:
+    class Grabber final : public zelmot::FrameGrabber {
+    public:
+        Grabber(std::unique_ptr<zelmot::FrameGrabber> inner, std::vector<Frame>& frames)
+            : inner_(std::move(inner)), frames_(frames) {}
+        std::expected<std::span<const uint8_t>, std::string> grab(const ScreenRect& source, bool show_cursor,
+                                                                  const zelmot::ClickHighlight& ring) override {
+            const Clock::time_point start = Clock::now();
+            auto pixels = inner_->grab(source, show_cursor, ring);
+            frames_.push_back({start, std::chrono::duration<double, std::milli>(Clock::now() - start).count(), 0});
+            return pixels;
+        }
+
+    private:
+        std::unique_ptr<zelmot::FrameGrabber> inner_;
+        std::vector<Frame>& frames_;
+    };
+    class Sink final : public zelmot::VideoSink {
+    public:
+        Sink(std::unique_ptr<zelmot::VideoSink> inner, std::vector<Frame>& frames)
+            : inner_(std::move(inner)), frames_(frames) {}
+        std::expected<void, std::string> write_frame(std::span<const uint8_t> pixels, int64_t time) override {
+            const Clock::time_point start = Clock::now();
+            auto written = inner_->write_frame(pixels, time);
+            if (!frames_.empty()) {
+                frames_.back().write_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            }
+            return written;
+        }
+        std::expected<void, std::string> finish() override { return inner_->finish(); }
+
+    private:
+        std::unique_ptr<zelmot::VideoSink> inner_;
+        std::vector<Frame>& frames_;
+    };
+    zelmot::SystemRecordingMedia real_;
+};
+
+// Dispatches this thread's messages until `until`, waiting for them as a message loop does;
+// the time spent handling them is added to `busy`.
+void run_messages_until(Clock::time_point until, Clock::duration* busy = nullptr) {
+    for (;;) {
+        const Clock::time_point handling = Clock::now();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const Clock::time_point now = Clock::now();
+        if (busy) *busy += now - handling;
+        if (now >= until) return;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(wait.count()), QS_ALLINPUT);
+    }
+}
+
+void send_button(DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof(INPUT));
+}
+
+// A 5 s recording of `region` with the panel open over it on this thread, started by a click
+// on "Начать запись". With `drag`, the user holds the grip and circles the pointer 8 pixels
+// around the press point at a mouse's 125 moves a second for the whole recording, so the
+// region moves on every frame.
+int recording_with_panel(const ScreenRect& region, const std::filesystem::path& file, bool drag) {
+    using namespace std::chrono_literals;
+    auto state = std::make_shared<zelmot::RecordingPanelState>();
+    state->region = region;
+    auto control = std::make_shared<zelmot::RecordingControl>();
+    auto status = std::make_shared<zelmot::RecordingStatus>();
+    auto [start_tx, start_rx] = zelmot::make_channel<zelmot::RecordingStart>();
+    auto record = std::make_unique<zelmot::RecordingPanelWindow>();
+    record->start_sender = std::move(start_tx);
+    record->panel_state = state;
+    record->control = control;
+    record->status = status;
+    auto panel = zelmot::open_recording_panel(std::move(record));
+    if (!panel) return fail("panel", panel.error());
+    run_messages_until(Clock::now() + 300ms);
+
+    const auto centre_of = [](const zelmot::PanelRect& r, const ScreenRect& w) {
+        return POINT{w.x + (r.left + r.right) / 2, w.y + (r.top + r.bottom) / 2};
+    };
+    const zelmot::PanelLayout layout = zelmot::compute_panel_layout(region, zelmot::get_virtual_screen_rect());
+    const zelmot::PanelPills pills = zelmot::panel_pills(layout.bar_rect);
+    const POINT start_button = centre_of(pills.main_button, layout.window_rect);
+    SetCursorPos(start_button.x, start_button.y);
+    run_messages_until(Clock::now() + 50ms);
+    send_button(MOUSEEVENTF_LEFTDOWN);
+    run_messages_until(Clock::now() + 50ms);
+    send_button(MOUSEEVENTF_LEFTUP);
+    for (const Clock::time_point end = Clock::now() + 5s; !status->started_at.get() && Clock::now() < end;) {
+        run_messages_until(Clock::now() + 10ms);
+    }
+    auto started = start_rx.try_recv();
+    if (!started.has_value()) return fail("panel", "\"Начать запись\" was not taken");
+    const ScreenRect even = started.value->region;
+
+    const zelmot::PanelLayout started_layout = zelmot::compute_panel_layout(even, zelmot::get_virtual_screen_rect());
+    const POINT press = centre_of(zelmot::panel_pills(started_layout.bar_rect).grip, started_layout.window_rect);
+    if (drag) {
+        SetCursorPos(press.x, press.y);
+        run_messages_until(Clock::now() + 50ms);
+        send_button(MOUSEEVENTF_LEFTDOWN);
+        run_messages_until(Clock::now() + 50ms);
+    }
+
+    zelmot::SystemRecordingClock clock;
+    zelmot::TimerSleeper sleeper;
+    TimedMedia media;
+    zelmot::SystemRecordingFiles files;
+    std::expected<void, std::string> done;
+    std::atomic<bool> finished{false};
+    const Clock::time_point start = Clock::now();
+    std::thread worker([&] {
+        done = zelmot::encode_recording(even, *state, file, true, std::nullopt, *control,
+                                        zelmot::RecordingSeams{clock, sleeper, media, files});
+        finished = true;
+    });
+    int step = 0, moved = 0;
+    ScreenRect seen = even;
+    Clock::duration busy{};
+    const Clock::time_point stop_at = start + kRecordingSpan;
+    for (Clock::time_point next = start + 8ms; Clock::now() < stop_at; next += 8ms) {
+        if (drag) {
+            const double angle = double(step++) * 0.2;
+            SetCursorPos(press.x + int(std::lround(8 * std::cos(angle))), press.y + int(std::lround(8 * std::sin(angle))));
+        }
+        // A panel slower than the mouse gets the next move as soon as it is done.
+        run_messages_until(std::max(next, Clock::now()), &busy);
+        if (drag) {
+            const ScreenRect now = state->copy_region();
+            if (!(now == seen)) ++moved;
+            seen = now;
+        }
+    }
+    control->request_stop();
+    while (!finished) run_messages_until(Clock::now() + 10ms);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    worker.join();
+    if (drag) send_button(MOUSEEVENTF_LEFTUP);
+    run_messages_until(Clock::now() + 50ms);
+    panel->release();
+    if (!done) return fail("recording", done.error());
+
+    const std::vector<TimedMedia::Frame>& frames = media.frames;
+    double total = 0, worst = 0, gap = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double work = frames[i].grab_ms + frames[i].write_ms;
+        total += work;
+        worst = std::max(worst, work);
+        if (i > 0) {
+            gap = std::max(gap, std::chrono::duration<double, std::milli>(frames[i].grab_start - frames[i - 1].grab_start).count());
+        }
+    }
+    const size_t n = frames.size();
+    std::printf("%-18s %zu frames in %.3f s: %.2f frames a second; grab + write mean %.3f ms worst %.3f ms; "
+                "longest frame gap %.3f ms",
+                drag ? "panel, region drag" : "panel, no drag", n, seconds, double(n) / seconds,
+                n ? total / double(n) : 0.0, worst, gap);
+    if (drag) {
+        std::printf("; the region moved %d times in %d pointer moves, the panel busy %.3f ms a move", moved, step,
+                    std::chrono::duration<double, std::milli>(busy).count() / std::max(step, 1));
+    }
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -139,6 +342,11 @@ int main() {
     const std::filesystem::path file = folder / "zelmot-recording-bench.mp4";
     int rc = per_frame_work(region, file);
     if (rc == 0) rc = achieved_frame_rate(region, file);
+    // Inside the desktop by 8 pixels, so that the ring shows and the drag can move the region.
+    const ScreenRect inset = zelmot::even_region(
+        {region.x + 8, region.y + 8, region.width - 16, region.height - 16});
+    if (rc == 0) rc = recording_with_panel(inset, file, false);
+    if (rc == 0) rc = recording_with_panel(inset, file, true);
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     return rc;
