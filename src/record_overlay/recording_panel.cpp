@@ -29,6 +29,12 @@ constexpr int32_t clamp_i32(int64_t v) {
 // Left and top edges inclusive, right and bottom exclusive.
 bool contains(const PanelRect& r, int32_t x, int32_t y) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; }
 
+bool is_empty(const PanelRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+PanelRect intersection(const PanelRect& a, const PanelRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
 uint32_t channel(uint32_t color, int shift) { return (color >> shift) & 0xFF; }
 
 uint32_t map_channels(uint32_t color, uint32_t scale, uint32_t offset) {
@@ -109,6 +115,46 @@ PanelPills panel_pills(const PanelRect& bar) {
         {bar.left + kGripLeft, top, bar.right - kGripRightInset, bottom},
         {bar.right - kCloseLeftInset, top, bar.right - kCloseRightInset, bottom},
     };
+}
+
+std::array<PanelRect, 4> panel_ring(const PanelRect& f) {
+    constexpr int32_t t = kPanelFrameThickness;
+    return {{
+        {f.left, f.top, f.right, f.top + t},
+        {f.left, f.bottom - t, f.right, f.bottom},
+        {f.left, f.top + t, f.left + t, f.bottom - t},
+        {f.right - t, f.top + t, f.right, f.bottom - t},
+    }};
+}
+
+void PanelRects::add(const PanelRect& rect) {
+    if (is_empty(rect) || count == items.size()) return;
+    items[count++] = rect;
+}
+
+PanelRects panel_repaint(const PanelPlacement& before, const PanelPlacement& after) {
+    PanelRects out;
+    const std::array<PanelRect, 4> was = panel_ring(before.layout.frame_rect);
+    const std::array<PanelRect, 4> is = panel_ring(after.layout.frame_rect);
+    for (size_t i = 0; i < is.size(); ++i) {
+        if (!(is[i] == was[i])) out.add(is[i]);
+    }
+    const PanelRect& old_bar = before.layout.bar_rect;
+    const PanelRect& bar = after.layout.bar_rect;
+    if (!(bar == old_bar)) {
+        out.add(old_bar);  // what shows there now, the ring crossing it, was covered by the bar
+        out.add(bar);
+    } else if (before.region.width != after.region.width || before.region.height != after.region.height) {
+        out.add(panel_pills(bar).grip);
+    }
+    return out;
+}
+
+PanelRects panel_paint_pieces(const PanelLayout& layout, const PanelRect& paint) {
+    PanelRects out;
+    for (const PanelRect& side : panel_ring(layout.frame_rect)) out.add(intersection(side, paint));
+    out.add(intersection(layout.bar_rect, paint));
+    return out;
 }
 
 PanelZone panel_hit_zone(const PanelLayout& layout, int32_t x, int32_t y) {

@@ -1,7 +1,8 @@
 // The recording panel without its window: where the frame and the bar go for a region, which
 // pill a point hits, which edges a drag moves, the region a drag gives, the cursor a point
-// shows, what a press and a release do, the pills' colour ramps, the grip's dots and the
-// elapsed label. The window and its GDI painters live in recording_panel_win.
+// shows, what a press and a release do, what a move of the region repaints and what a paint
+// draws, the pills' colour ramps, the grip's dots and the elapsed label. The window and its
+// GDI painters live in recording_panel_win.
 #pragma once
 
 #include <array>
@@ -79,6 +80,34 @@ struct PanelPills {
 PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& virtual_screen,
                                  std::span<const ScreenRect> monitors = {});
 PanelPills panel_pills(const PanelRect& bar);
+// The ring's four sides inside the frame: top and bottom across its whole width, left and
+// right between them.
+std::array<PanelRect, 4> panel_ring(const PanelRect& frame);
+
+// Where the window was last placed: the region and its layout.
+struct PanelPlacement {
+    ScreenRect region;
+    PanelLayout layout;
+};
+
+// A few rectangles in window coordinates, none of them empty.
+struct PanelRects {
+    std::array<PanelRect, 6> items{};
+    size_t count = 0;
+
+    void add(const PanelRect& rect);  // an empty one is left out
+    std::span<const PanelRect> view() const { return {items.data(), count}; }
+};
+
+// What must be painted again when the panel goes from `before` to `after`. The window takes
+// its pixels along when it moves, so only what moved inside it counts: each side of the ring
+// that is not where it was, the bar where it was and where it is when it moved, and the grip
+// pill when the size its label shows changed. A plain move of the region repaints nothing.
+PanelRects panel_repaint(const PanelPlacement& before, const PanelPlacement& after);
+
+// What a paint of `paint` (window coordinates) draws: each side of the ring and the bar, cut
+// to it. The window shows nothing else, so the rest of its rectangle is never filled.
+PanelRects panel_paint_pieces(const PanelLayout& layout, const PanelRect& paint);
 
 PanelZone panel_hit_zone(const PanelLayout& layout, int32_t x, int32_t y);
 // (horizontal, vertical), each -1, 0 or +1: which frame edges lie under a window point.

@@ -82,53 +82,68 @@ void to_device_units(HDC dc, HRGN region) {
     OffsetRgn(region, viewport_origin.x - window_origin.x, viewport_origin.y - window_origin.y);
 }
 
+// Everything the window shows that lies in the DC's rectangle `piece`: the ring's sides,
+// then the pills over them where the bar reaches into it.
+void paint_piece(HDC dc, const PanelRect& piece, const PanelLayout& layout, const ScreenRect& region,
+                 const RecordingPanelWindow& record, bool started) {
+    SetDCBrushColor(dc, kPanelFrameColor);
+    HBRUSH frame_brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+    for (const PanelRect& side : panel_ring(layout.frame_rect)) {
+        const RECT r = to_rect(side);
+        FillRect(dc, &r, frame_brush);
+    }
+    const PanelRect& bar = layout.bar_rect;
+    if (piece.right <= bar.left || bar.right <= piece.left || piece.bottom <= bar.top || bar.bottom <= piece.top) {
+        return;
+    }
+
+    const PanelPills pills = panel_pills(bar);
+    const PanelZone pressed = record.pointer.pressed;
+    paint_panel_pill(dc, pills.main_button, started ? kPanelStopColor : kPanelStartColor,
+                     pressed == PanelZone::MainButton);
+    paint_panel_pill(dc, pills.grip, kPanelGripColor, false);
+    paint_panel_pill(dc, pills.close_button, kPanelCloseColor, pressed == PanelZone::CloseButton);
+
+    const PanelRect& main = pills.main_button;
+    const PanelRect& close = pills.close_button;
+    paint_panel_icon(dc, main.left + kMainIconOffset, (main.top + main.bottom) / 2,
+                     icon_asset(started ? "icon-action-stop" : "icon-action-video"));
+    paint_panel_icon(dc, (close.left + close.right) / 2, (close.top + close.bottom) / 2,
+                     icon_asset("icon-action-close"));
+    paint_panel_grip(dc, pills.grip);
+
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kPanelTextColor);
+    const SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT main_text = to_rect(main);
+    main_text.left += kMainTextIndent;
+    DrawTextW(dc, started ? kMainTextAfter : kMainTextBefore, -1, &main_text, kTextFormat);
+    const std::optional<MonotonicInstant> start = record.status->started_at.get();
+    const uint64_t seconds = start ? elapsed_whole_seconds(*start, std::chrono::steady_clock::now()) : 0;
+    const std::wstring label = utf8_to_utf16_lossy(format_elapsed_label(seconds, region.width, region.height));
+    RECT label_rect = to_rect(pills.grip);
+    label_rect.left += kLabelIndent;
+    DrawTextW(dc, label.c_str(), int(label.size()), &label_rect, kTextFormat);
+}
+
+// Only the ring and the bar are painted, each piece through its own buffer: a buffer over
+// the whole paint rectangle would be as large as the recorded area on every move of a side.
 void paint(HWND window, RecordingPanelWindow& record) {
     PAINTSTRUCT ps;
     HDC window_dc = BeginPaint(window, &ps);
     if (!window_dc) return;
-    HDC dc = window_dc;
-    HDC buffer_dc = nullptr;
-    HPAINTBUFFER buffer = BeginBufferedPaint(window_dc, &ps.rcPaint, BPBF_COMPATIBLEBITMAP, nullptr, &buffer_dc);
-    if (buffer && buffer_dc) dc = buffer_dc;
-    {
-        std::lock_guard lock(record.panel_state->mutex);
-        const ScreenRect region = record.panel_state->region;
-        const PanelLayout layout = layout_of(region);
-        const bool started = recording_started(record);
-
-        const UniqueBrush frame_brush(CreateSolidBrush(kPanelFrameColor));
-        const RECT frame = to_rect(layout.frame_rect);
-        if (frame_brush) FillRect(dc, &frame, frame_brush.get());
-
-        const PanelPills pills = panel_pills(layout.bar_rect);
-        const PanelZone pressed = record.pointer.pressed;
-        paint_panel_pill(dc, pills.main_button, started ? kPanelStopColor : kPanelStartColor,
-                         pressed == PanelZone::MainButton);
-        paint_panel_pill(dc, pills.grip, kPanelGripColor, false);
-        paint_panel_pill(dc, pills.close_button, kPanelCloseColor, pressed == PanelZone::CloseButton);
-
-        const PanelRect& main = pills.main_button;
-        const PanelRect& close = pills.close_button;
-        paint_panel_icon(dc, main.left + kMainIconOffset, (main.top + main.bottom) / 2,
-                         icon_asset(started ? "icon-action-stop" : "icon-action-video"));
-        paint_panel_icon(dc, (close.left + close.right) / 2, (close.top + close.bottom) / 2,
-                         icon_asset("icon-action-close"));
-        paint_panel_grip(dc, pills.grip);
-
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, kPanelTextColor);
-        const SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
-        RECT main_text = to_rect(main);
-        main_text.left += kMainTextIndent;
-        DrawTextW(dc, started ? kMainTextAfter : kMainTextBefore, -1, &main_text, kTextFormat);
-        const std::optional<MonotonicInstant> start = record.status->started_at.get();
-        const uint64_t seconds = start ? elapsed_whole_seconds(*start, std::chrono::steady_clock::now()) : 0;
-        const std::wstring label = utf8_to_utf16_lossy(format_elapsed_label(seconds, region.width, region.height));
-        RECT label_rect = to_rect(pills.grip);
-        label_rect.left += kLabelIndent;
-        DrawTextW(dc, label.c_str(), int(label.size()), &label_rect, kTextFormat);
+    // The worker copies the region before every frame: the lock is held for this copy only.
+    const ScreenRect region = record.panel_state->copy_region();
+    const PanelLayout layout = layout_of(region);
+    const bool started = recording_started(record);
+    const PanelRect paint_rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
+    for (const PanelRect& piece : panel_paint_pieces(layout, paint_rect).view()) {
+        const RECT target = to_rect(piece);
+        HDC buffer_dc = nullptr;
+        HPAINTBUFFER buffer = BeginBufferedPaint(window_dc, &target, BPBF_COMPATIBLEBITMAP, nullptr, &buffer_dc);
+        paint_piece(buffer && buffer_dc ? buffer_dc : window_dc, piece, layout, region, record, started);
+        if (buffer) EndBufferedPaint(buffer, TRUE);
     }
-    if (buffer) EndBufferedPaint(buffer, TRUE);
     EndPaint(window, &ps);
 }
 
@@ -204,18 +219,21 @@ void on_button_up(HWND window, RecordingPanelWindow& record, bool released, int3
         if (released) ReleaseCapture();
         return;
     }
-    InvalidateRect(window, nullptr, FALSE);
+    // Only the bar shows the press.
+    const ScreenRect region = record.panel_state->copy_region();
+    const PanelLayout layout = layout_of(region);
+    const RECT bar = to_rect(layout.bar_rect);
+    InvalidateRect(window, &bar, FALSE);
     if (!released) return;
     ReleaseCapture();
-    std::unique_lock lock(record.panel_state->mutex);
-    const PanelZone under = panel_hit_zone(layout_of(record.panel_state->region), x, y);
+    const PanelZone under = panel_hit_zone(layout, x, y);
     switch (panel_release_action(pressed, under, recording_started(record))) {
     case PanelAction::None: break;
     case PanelAction::RequestStop: record.control->request_stop(); break;
     case PanelAction::StartRecording: {
-        const ScreenRect even = even_region(record.panel_state->region);
-        record.panel_state->region = even;
-        lock.unlock();
+        // Only this thread writes the region, so the copy above is still what it holds.
+        const ScreenRect even = even_region(region);
+        record.panel_state->set_region(even);
         start_recording_now(window, record, even);
         break;
     }
@@ -281,25 +299,45 @@ void record_mouse_click(POINT point) {
 }
 
 void place_recording_panel(HWND window, const ScreenRect& region) {
-    const PanelLayout layout = layout_of(region);
-    const PanelRect& f = layout.frame_rect;
-    UniqueRegion shape(CreateRectRgn(f.left, f.top, f.right, f.bottom));
-    const UniqueRegion inner(shape ? CreateRectRgn(f.left + kPanelFrameThickness, f.top + kPanelFrameThickness,
-                                                   f.right - kPanelFrameThickness, f.bottom - kPanelFrameThickness)
-                                   : nullptr);
-    // Without the hole the window would cover the recorded area: keep the old shape then.
-    if (shape && inner && CombineRgn(shape.get(), shape.get(), inner.get(), RGN_DIFF) != ERROR) {
-        const PanelPills pills = panel_pills(layout.bar_rect);
-        for (const PanelRect& pill : {pills.main_button, pills.grip, pills.close_button}) {
-            const UniqueRegion part(
-                build_window_region(pill.left, pill.top, pill.right, pill.bottom, kPanelPillDiameter));
-            if (part) CombineRgn(shape.get(), shape.get(), part.get(), RGN_OR);  // else left out
+    const PanelPlacement now{region, layout_of(region)};
+    RecordingPanelWindow* record = record_of(window);
+    const std::optional<PanelPlacement> before = record ? record->placed : std::nullopt;
+    const PanelLayout& layout = now.layout;
+    // The shape is in window coordinates: a plain move keeps it.
+    bool shaped = before && before->layout.frame_rect == layout.frame_rect && before->layout.bar_rect == layout.bar_rect;
+    if (!shaped) {
+        const PanelRect& f = layout.frame_rect;
+        UniqueRegion shape(CreateRectRgn(f.left, f.top, f.right, f.bottom));
+        const UniqueRegion inner(shape ? CreateRectRgn(f.left + kPanelFrameThickness, f.top + kPanelFrameThickness,
+                                                       f.right - kPanelFrameThickness, f.bottom - kPanelFrameThickness)
+                                       : nullptr);
+        // Without the hole the window would cover the recorded area: keep the old shape then.
+        if (shape && inner && CombineRgn(shape.get(), shape.get(), inner.get(), RGN_DIFF) != ERROR) {
+            const PanelPills pills = panel_pills(layout.bar_rect);
+            for (const PanelRect& pill : {pills.main_button, pills.grip, pills.close_button}) {
+                const UniqueRegion part(
+                    build_window_region(pill.left, pill.top, pill.right, pill.bottom, kPanelPillDiameter));
+                if (part) CombineRgn(shape.get(), shape.get(), part.get(), RGN_OR);  // else left out
+            }
+            // No redraw of the whole window: what the change uncovers is invalidated below.
+            if (SetWindowRgn(window, shape.get(), FALSE)) {
+                (void)shape.release();  // the system owns it now
+                shaped = true;
+            }
         }
-        if (SetWindowRgn(window, shape.get(), TRUE)) (void)shape.release();  // the system owns it now
     }
     const ScreenRect& w = layout.window_rect;
     SetWindowPos(window, HWND_TOPMOST, w.x, w.y, w.width, w.height, SWP_NOOWNERZORDER | SWP_NOACTIVATE);
-    InvalidateRect(window, nullptr, FALSE);
+    if (before && shaped) {
+        for (const PanelRect& part : panel_repaint(*before, now).view()) {
+            const RECT r = to_rect(part);
+            InvalidateRect(window, &r, FALSE);
+        }
+    } else {
+        InvalidateRect(window, nullptr, FALSE);
+    }
+    // A shape that could not be made is tried again, as on the first placement.
+    if (record) record->placed = shaped ? std::optional(now) : std::nullopt;
 }
 
 void paint_panel_pill(HDC dc, const PanelRect& rect, COLORREF color, bool pressed) {

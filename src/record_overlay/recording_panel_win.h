@@ -37,6 +37,7 @@ struct RecordingPanelWindow {
     UniqueHook hook;
     uint64_t shown_seconds = 0;  // what the elapsed label last showed
     PanelPointer pointer;        // the drag and the pill held down
+    std::optional<PanelPlacement> placed;  // where the window is, once it has been placed
 };
 
 // The open panel: its record, its window and whether buffered painting was initialised.
@@ -78,7 +79,7 @@ std::shared_ptr<LastClick> take_click_target();
 void record_mouse_click(POINT point);
 
 // Shapes the window to the ring and the pills, moves it topmost over the layout and
-// invalidates it.
+// invalidates what that changed in it (all of it the first time).
 void place_recording_panel(HWND window, const ScreenRect& region);
 
 void paint_panel_pill(HDC dc, const PanelRect& rect, COLORREF color, bool pressed);

@@ -33,7 +33,8 @@ struct RecordingStatus {
 };
 
 // The region to record, replaced by the panel while the user moves or resizes the frame.
-// The worker copies it before every frame and holds the lock for nothing else.
+// The worker copies it before every frame; neither side holds the lock for more than a copy
+// or a replacement, so the panel's painting never holds up a frame.
 struct RecordingPanelState {
     std::mutex mutex;
     ScreenRect region;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <vector>
 
 #include "record_overlay/recording_panel.h"
@@ -79,6 +80,109 @@ TEST(PanelLayout, PillsOfTheBar) {
     EXPECT_EQ(pills.main_button, (PanelRect{4, 207, 107, 231}));
     EXPECT_EQ(pills.grip, (PanelRect{114, 207, 226, 231}));
     EXPECT_EQ(pills.close_button, (PanelRect{232, 207, 256, 231}));
+}
+
+void PrintTo(const PanelRect& r, std::ostream* os) {
+    *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+std::vector<PanelRect> rects_of(const PanelRects& rects) { return {rects.view().begin(), rects.view().end()}; }
+
+PanelPlacement placed_at(const ScreenRect& region) { return {region, compute_panel_layout(region, kDesk)}; }
+
+// What a pixel of the window shows, in window coordinates: a pill (the grip with the size
+// its label gives), the ring, or nothing, outside the window's shape.
+int64_t shown_at(const PanelPlacement& p, int32_t x, int32_t y) {
+    const auto in = [&](const PanelRect& r) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; };
+    const PanelPills pills = panel_pills(p.layout.bar_rect);
+    if (in(pills.main_button)) return 1;
+    if (in(pills.close_button)) return 2;
+    if (in(pills.grip)) return 3 + int64_t(p.region.width) * 100000 + p.region.height;
+    for (const PanelRect& side : panel_ring(p.layout.frame_rect)) {
+        if (in(side)) return 0;
+    }
+    return -1;
+}
+
+// The window after a change: it took its pixels along, in window coordinates, and the
+// invalidated parts were painted afresh. Every pixel inside the new shape must show what a
+// paint of the whole window would.
+void expect_no_stale_pixels(const PanelPlacement& before, const PanelPlacement& after, const PanelRects& repaint,
+                            const char* name) {
+    const ScreenRect& w = after.layout.window_rect;
+    for (int32_t y = 0; y < w.height; ++y) {
+        for (int32_t x = 0; x < w.width; ++x) {
+            const int64_t want = shown_at(after, x, y);
+            if (want < 0) continue;
+            const bool painted = std::any_of(repaint.view().begin(), repaint.view().end(), [&](const PanelRect& r) {
+                return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+            });
+            if (!painted && shown_at(before, x, y) != want) {
+                ADD_FAILURE() << name << ": stale pixel at " << x << "," << y;
+                return;
+            }
+        }
+    }
+}
+
+TEST(PanelRepaint, OnlyWhatMovedInsideTheWindow) {
+    const ScreenRect start{100, 100, 300, 200};  // frame (0, 30)-(304, 234), bar (0, 0)-(260, 30)
+    const PanelRect grip{114, 3, 226, 27};
+    struct Case {
+        const char* name;
+        ScreenRect before, after;
+        std::vector<PanelRect> repaint;
+    };
+    const Case cases[] = {
+        {"nothing changed", start, start, {}},
+        {"moved: the window takes its pixels along", start, {140, 125, 300, 200}, {}},
+        {"right edge out", start, {100, 100, 310, 200},
+         {{0, 30, 314, 32}, {0, 232, 314, 234}, {312, 32, 314, 232}, grip}},
+        {"top edge up: the top side stays at the window's top", start, {100, 90, 300, 210},
+         {{0, 242, 304, 244}, {0, 32, 2, 242}, {302, 32, 304, 242}, grip}},
+        {"the size made even", {300, 250, 101, 57}, {300, 250, 100, 56},
+         {{0, 30, 104, 32}, {0, 88, 104, 90}, {0, 32, 2, 88}, {102, 32, 104, 88}, grip}},
+        // Below the region the bar follows the bottom edge: where it was shows the ring now.
+        {"bottom edge down, bar below", {100, 20, 300, 200}, {100, 20, 300, 210},
+         {{0, 212, 304, 214}, {0, 2, 2, 212}, {302, 2, 304, 212}, {0, 204, 260, 234}, {0, 214, 260, 244}}},
+        {"moved up until the bar goes below", {100, 40, 300, 200}, {100, 20, 300, 200},
+         {{0, 0, 304, 2}, {0, 202, 304, 204}, {0, 2, 2, 202}, {302, 2, 304, 202}, {0, 0, 260, 30},
+          {0, 204, 260, 234}}},
+        {"moved right until the window is pulled left", {1000, 300, 100, 100}, {1030, 300, 100, 100},
+         {{8, 30, 112, 32}, {8, 132, 112, 134}, {8, 32, 10, 132}, {110, 32, 112, 132}}},
+        {"full screen to inside the top edge", {0, 40, 1280, 760}, {0, 0, 1280, 800},
+         {{0, 0, 1284, 2}, {0, 802, 1284, 804}, {0, 2, 2, 802}, {1282, 2, 1284, 802}, {0, 0, 260, 30},
+          {0, 2, 260, 32}}},
+    };
+    for (const Case& c : cases) {
+        const PanelPlacement before = placed_at(c.before), after = placed_at(c.after);
+        const PanelRects repaint = panel_repaint(before, after);
+        EXPECT_EQ(rects_of(repaint), c.repaint) << c.name;
+        expect_no_stale_pixels(before, after, repaint, c.name);
+    }
+}
+
+TEST(PanelPaint, PiecesAreTheRingAndTheBarCutToThePaint) {
+    const PanelLayout above = compute_panel_layout({100, 100, 300, 200}, kDesk);  // frame (0, 30)-(304, 234)
+    const PanelLayout inside = compute_panel_layout({0, 0, 1280, 800}, kDesk);    // bar (0, 2)-(260, 32)
+    struct Case {
+        const char* name;
+        const PanelLayout& layout;
+        PanelRect paint;
+        std::vector<PanelRect> pieces;
+    };
+    const Case cases[] = {
+        {"the whole window", above, {0, 0, 304, 234},
+         {{0, 30, 304, 32}, {0, 232, 304, 234}, {0, 32, 2, 232}, {302, 32, 304, 232}, {0, 0, 260, 30}}},
+        {"the grip", above, {114, 3, 226, 27}, {{114, 3, 226, 27}}},
+        {"one side", above, {302, 32, 304, 232}, {{302, 32, 304, 232}}},
+        {"inside the region", above, {2, 32, 302, 232}, {}},
+        {"nothing", above, {50, 50, 50, 90}, {}},
+        {"a side crossing the bar", inside, {0, 0, 10, 40}, {{0, 0, 10, 2}, {0, 2, 2, 40}, {0, 2, 10, 32}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rects_of(panel_paint_pieces(c.layout, c.paint)), c.pieces) << c.name;
+    }
 }
 
 TEST(PanelHitZone, EdgesOfThePills) {

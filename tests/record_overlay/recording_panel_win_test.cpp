@@ -219,27 +219,71 @@ COLORREF screen_pixel(int32_t x, int32_t y) {
     return c;
 }
 
+// The middle row of a pill is halfway down its ramp from the lighter top to the darker bottom.
+uint32_t mid_colour(uint32_t color, const PanelRect& pill) {
+    const uint32_t base = pill_base_color(color, false);
+    const int32_t h = pill.bottom - pill.top;
+    return pill_row_color(pill_top_color(base), pill_bottom_color(base), h / 2, h);
+}
+
+// The ring and the pills on the screen where the panel's region puts them now.
+void expect_painted(const Panel& panel, uint32_t main_color, const char* when) {
+    const PanelLayout layout = panel.layout();
+    const ScreenRect& w = layout.window_rect;
+    for (const PanelRect& side : panel_ring(layout.frame_rect)) {
+        const int32_t x = w.x + (side.left + side.right) / 2, y = w.y + (side.top + side.bottom) / 2;
+        EXPECT_EQ(screen_pixel(x, y), kPanelFrameColor) << when << ": the ring at " << x << "," << y;
+    }
+    const PanelPills pills = panel.pills();
+    const int32_t mid_y = w.y + (pills.grip.top + pills.grip.bottom) / 2;
+    EXPECT_EQ(screen_pixel(w.x + pills.main_button.right - 3, mid_y), mid_colour(main_color, pills.main_button))
+        << when;
+    EXPECT_EQ(screen_pixel(w.x + pills.grip.right - 3, mid_y), mid_colour(kPanelGripColor, pills.grip)) << when;
+    EXPECT_EQ(screen_pixel(w.x + pills.grip.left + 6, mid_y), kPanelGripDotColor) << when;
+}
+
 TEST(RecordingPanelWindow, PaintsTheFrameAndThePills) {
     Panel panel({300, 250, 200, 100});
     pump_for(300ms);
-    const PanelLayout layout = panel.layout();
-    const ScreenRect& w = layout.window_rect;
-    const PanelPills pills = panel.pills();
-    EXPECT_EQ(screen_pixel(w.x + layout.frame_rect.left, w.y + 100), kPanelFrameColor);
-    // The middle row of a pill is halfway down its ramp from the lighter top to the darker bottom.
-    const auto mid_colour = [](uint32_t color, const PanelRect& pill) {
-        const uint32_t base = pill_base_color(color, false);
-        const int32_t h = pill.bottom - pill.top;
-        return pill_row_color(pill_top_color(base), pill_bottom_color(base), h / 2, h);
-    };
-    const int32_t mid_y = w.y + (pills.grip.top + pills.grip.bottom) / 2;
-    EXPECT_EQ(screen_pixel(w.x + pills.main_button.right - 3, mid_y), mid_colour(kPanelStartColor, pills.main_button));
-    EXPECT_EQ(screen_pixel(w.x + pills.grip.right - 3, mid_y), mid_colour(kPanelGripColor, pills.grip));
-    EXPECT_EQ(screen_pixel(w.x + pills.grip.left + 6, mid_y), kPanelGripDotColor);
-
-    panel.click(pills.main_button);
+    expect_painted(panel, kPanelStartColor, "before the start");
+    panel.click(panel.pills().main_button);
     pump_for(300ms);
-    EXPECT_EQ(screen_pixel(w.x + pills.main_button.right - 3, mid_y), mid_colour(kPanelStopColor, pills.main_button));
+    expect_painted(panel, kPanelStopColor, "after the start");
+}
+
+// The window repaints only what a drag changed inside it: the ring must still show in full
+// where the region is now, and nowhere it was.
+TEST(RecordingPanelWindow, AfterADragTheRingShowsWhereTheRegionIs) {
+    Panel panel({300, 250, 200, 100});
+    pump_for(300ms);
+    const auto drag = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+        const ScreenRect w = panel.layout().window_rect;
+        SetCursorPos(w.x + x, w.y + y);
+        SendMessageW(panel.window, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
+        for (int step = 1; step <= 4; ++step) {
+            SetCursorPos(w.x + x + dx * step / 4, w.y + y + dy * step / 4);
+            SendMessageW(panel.window, WM_MOUSEMOVE, MK_LBUTTON, at(x + dx * step / 4, y + dy * step / 4));
+            pump();
+        }
+        SendMessageW(panel.window, WM_LBUTTONUP, 0, at(x + dx, y + dy));
+        pump_for(300ms);
+    };
+    const PanelRect frame = panel.layout().frame_rect;  // (0, 30)-(204, 134), the window at (298, 218)
+    drag(frame.right - 1, 80, -40, 0);                 // the right edge in
+    ASSERT_EQ(panel.state->copy_region(), (ScreenRect{300, 250, 160, 100}));
+    expect_painted(panel, kPanelStartColor, "after the right edge");
+    EXPECT_NE(screen_pixel(298 + 203, 218 + 80), kPanelFrameColor) << "the right side where it was";
+
+    drag(frame.left, frame.bottom - 1, -30, 25);  // the bottom-left corner out
+    ASSERT_EQ(panel.state->copy_region(), (ScreenRect{270, 250, 190, 125}));
+    expect_painted(panel, kPanelStartColor, "after the corner");
+    EXPECT_NE(screen_pixel(298 + 100, 218 + 133), kPanelFrameColor) << "the bottom side where it was";
+
+    const PanelRect grip = panel.pills().grip;
+    drag(grip.left + 30, (grip.top + grip.bottom) / 2, 60, 45);  // the whole region
+    ASSERT_EQ(panel.state->copy_region(), (ScreenRect{330, 295, 190, 125}));
+    expect_painted(panel, kPanelStartColor, "after the move");
+    EXPECT_NE(screen_pixel(268, 300), kPanelFrameColor) << "the left side where it was";
 }
 
 }  // namespace
