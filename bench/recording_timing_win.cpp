@@ -1,8 +1,9 @@
 // Recording under the test bed's Wine: the per-frame work (grab plus write) of a whole-screen
 // region against the 33.3 ms frame period; the frame rate a 5 s recording achieves with the
 // real clock, timer, grab and writer; and the same recording with the recording panel open on
-// this thread, once left alone and once while the user drags the region about by its grip
-// (the worker and the panel share the region's lock). Prints one line per measurement.
+// this thread, left alone, while the user drags the region about by its grip and while the
+// user drags its bottom-right corner (the worker and the panel share the region's lock).
+// Prints one line per measurement.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,16 +13,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/platform.h"
-#include "record_overlay/mp4_writer_win.h"
 #include "capture/screen_capture_win.h"
-#include "record_overlay/recording_win.h"
+#include "record_overlay/mp4_writer_win.h"
 #include "record_overlay/recording_panel.h"
 #include "record_overlay/recording_panel_win.h"
+#include "record_overlay/recording_win.h"
 
 namespace {
 
@@ -75,64 +75,6 @@ int per_frame_work(const ScreenRect& region, const std::filesystem::path& file) 
                 *std::max_element(write_ms.begin(), write_ms.end()));
     std::printf("grab + write       mean %8.3f ms  worst %8.3f ms  (period %.3f ms, %zu of %d frames over)\n",
                 mean(total), *std::max_element(total.begin(), total.end()), kPeriodMs, over, kFrames);
-    return 0;
-}
-
-// The real media with a count of the frames the sink was given.
-class CountingMedia final : public zelmot::RecordingMedia {
-public:
-    std::atomic<int> frames{0};
-    void wait_for_composition() override { real_.wait_for_composition(); }
-    std::expected<std::unique_ptr<zelmot::MediaSession>, std::string> start() override { return real_.start(); }
-    std::expected<std::unique_ptr<zelmot::FrameGrabber>, std::string> create_grabber(const ScreenRect& r) override {
-        return real_.create_grabber(r);
-    }
-    std::expected<std::unique_ptr<zelmot::VideoSink>, std::string> create_sink(const std::filesystem::path& path,
-                                                                               int32_t width,
-                                                                               int32_t height) override {
-        auto sink = real_.create_sink(path, width, height);
-        if (!sink) return sink;
-        return std::make_unique<Counting>(std::move(*sink), frames);
-    }
-
-private:
-    class Counting final : public zelmot::VideoSink {
-    public:
-        Counting(std::unique_ptr<zelmot::VideoSink> inner, std::atomic<int>& frames)
-            : inner_(std::move(inner)), frames_(frames) {}
-        std::expected<void, std::string> write_frame(std::span<const uint8_t> pixels, int64_t time) override {
-            ++frames_;
-            return inner_->write_frame(pixels, time);
-        }
-        std::expected<void, std::string> finish() override { return inner_->finish(); }
-
-    private:
-        std::unique_ptr<zelmot::VideoSink> inner_;
-        std::atomic<int>& frames_;
-    };
-    zelmot::SystemRecordingMedia real_;
-};
-
-int achieved_frame_rate(const ScreenRect& region, const std::filesystem::path& file) {
-    zelmot::SystemRecordingClock clock;
-    zelmot::TimerSleeper sleeper;
-    CountingMedia media;
-    zelmot::SystemRecordingFiles files;
-    zelmot::RecordingPanelState panel;
-    panel.region = region;
-    zelmot::RecordingControl control;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(kRecordingSpan);
-        control.request_stop();
-    });
-    const Clock::time_point start = Clock::now();
-    auto done = zelmot::encode_recording(region, panel, file, true, std::nullopt, control,
-                                         zelmot::RecordingSeams{clock, sleeper, media, files});
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    stopper.join();
-    if (!done) return fail("recording", done.error());
-    std::printf("5 s recording      %d frames in %.3f s: %.2f frames a second (aim 30)\n", media.frames.load(),
-                seconds, double(media.frames.load()) / seconds);
     return 0;
 }
 
@@ -200,6 +142,29 @@ private:
     zelmot::SystemRecordingMedia real_;
 };
 
+int achieved_frame_rate(const ScreenRect& region, const std::filesystem::path& file) {
+    zelmot::SystemRecordingClock clock;
+    zelmot::TimerSleeper sleeper;
+    TimedMedia media;
+    zelmot::SystemRecordingFiles files;
+    zelmot::RecordingPanelState panel;
+    panel.region = region;
+    zelmot::RecordingControl control;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(kRecordingSpan);
+        control.request_stop();
+    });
+    const Clock::time_point start = Clock::now();
+    auto done = zelmot::encode_recording(region, panel, file, true, std::nullopt, control,
+                                         zelmot::RecordingSeams{clock, sleeper, media, files});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stopper.join();
+    if (!done) return fail("recording", done.error());
+    std::printf("5 s recording      %zu frames in %.3f s: %.2f frames a second (aim 30)\n", media.frames.size(),
+                seconds, double(media.frames.size()) / seconds);
+    return 0;
+}
+
 // Dispatches this thread's messages until `until`, waiting for them as a message loop does;
 // the time spent handling them is added to `busy`.
 void run_messages_until(Clock::time_point until, Clock::duration* busy = nullptr) {
@@ -226,11 +191,15 @@ void send_button(DWORD flags) {
 }
 
 // A 5 s recording of `region` with the panel open over it on this thread, started by a click
-// on "Начать запись". With `drag`, the user holds the grip and circles the pointer 8 pixels
-// around the press point at a mouse's 125 moves a second for the whole recording, so the
-// region moves on every frame.
-int recording_with_panel(const ScreenRect& region, const std::filesystem::path& file, bool drag) {
+// on "Начать запись". With a drag, the user holds the grip (the region moves) or the ring's
+// bottom-right corner (it is resized, and the grabs are stretched into the video) and circles
+// the pointer 8 pixels around the press point at a mouse's 125 moves a second for the whole
+// recording, so the region changes on every frame.
+enum class UserDrag { None, Grip, Corner };
+
+int recording_with_panel(const ScreenRect& region, const std::filesystem::path& file, UserDrag how) {
     using namespace std::chrono_literals;
+    const bool drag = how != UserDrag::None;
     auto state = std::make_shared<zelmot::RecordingPanelState>();
     state->region = region;
     auto control = std::make_shared<zelmot::RecordingControl>();
@@ -264,7 +233,11 @@ int recording_with_panel(const ScreenRect& region, const std::filesystem::path& 
     const ScreenRect even = started.value->region;
 
     const zelmot::PanelLayout started_layout = zelmot::compute_panel_layout(even, zelmot::get_virtual_screen_rect());
-    const POINT press = centre_of(zelmot::panel_pills(started_layout.bar_rect).grip, started_layout.window_rect);
+    const zelmot::PanelRect& frame = started_layout.frame_rect;
+    const ScreenRect& window = started_layout.window_rect;
+    const POINT press = how == UserDrag::Corner
+                            ? POINT{window.x + frame.right - 1, window.y + frame.bottom - 1}
+                            : centre_of(zelmot::panel_pills(started_layout.bar_rect).grip, window);
     if (drag) {
         SetCursorPos(press.x, press.y);
         run_messages_until(Clock::now() + 50ms);
@@ -291,7 +264,8 @@ int recording_with_panel(const ScreenRect& region, const std::filesystem::path& 
     for (Clock::time_point next = start + 8ms; Clock::now() < stop_at; next += 8ms) {
         if (drag) {
             const double angle = double(step++) * 0.2;
-            SetCursorPos(press.x + int(std::lround(8 * std::cos(angle))), press.y + int(std::lround(8 * std::sin(angle))));
+            SetCursorPos(press.x + int(std::lround(8 * std::cos(angle))),
+                         press.y + int(std::lround(8 * std::sin(angle))));
         }
         // A panel slower than the mouse gets the next move as soon as it is done.
         run_messages_until(std::max(next, Clock::now()), &busy);
@@ -311,20 +285,25 @@ int recording_with_panel(const ScreenRect& region, const std::filesystem::path& 
     if (!done) return fail("recording", done.error());
 
     const std::vector<TimedMedia::Frame>& frames = media.frames;
-    double total = 0, worst = 0, gap = 0;
+    double total = 0, grabs = 0, worst = 0, gap = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         const double work = frames[i].grab_ms + frames[i].write_ms;
         total += work;
+        grabs += frames[i].grab_ms;
         worst = std::max(worst, work);
         if (i > 0) {
-            gap = std::max(gap, std::chrono::duration<double, std::milli>(frames[i].grab_start - frames[i - 1].grab_start).count());
+            const Clock::duration between = frames[i].grab_start - frames[i - 1].grab_start;
+            gap = std::max(gap, std::chrono::duration<double, std::milli>(between).count());
         }
     }
     const size_t n = frames.size();
-    std::printf("%-18s %zu frames in %.3f s: %.2f frames a second; grab + write mean %.3f ms worst %.3f ms; "
-                "longest frame gap %.3f ms",
-                drag ? "panel, region drag" : "panel, no drag", n, seconds, double(n) / seconds,
-                n ? total / double(n) : 0.0, worst, gap);
+    const char* name = how == UserDrag::Grip     ? "panel, grip drag"
+                       : how == UserDrag::Corner ? "panel, corner drag"
+                                                 : "panel, no drag";
+    const double frame_count = double(std::max<size_t>(n, 1));
+    std::printf("%-18s %zu frames in %.3f s: %.2f frames a second; grab + write mean %.3f ms (grab %.3f) "
+                "worst %.3f ms; longest frame gap %.3f ms",
+                name, n, seconds, double(n) / seconds, total / frame_count, grabs / frame_count, worst, gap);
     if (drag) {
         std::printf("; the region moved %d times in %d pointer moves, the panel busy %.3f ms a move", moved, step,
                     std::chrono::duration<double, std::milli>(busy).count() / std::max(step, 1));
@@ -343,10 +322,10 @@ int main() {
     int rc = per_frame_work(region, file);
     if (rc == 0) rc = achieved_frame_rate(region, file);
     // Inside the desktop by 8 pixels, so that the ring shows and the drag can move the region.
-    const ScreenRect inset = zelmot::even_region(
-        {region.x + 8, region.y + 8, region.width - 16, region.height - 16});
-    if (rc == 0) rc = recording_with_panel(inset, file, false);
-    if (rc == 0) rc = recording_with_panel(inset, file, true);
+    const ScreenRect inset = zelmot::even_region({region.x + 8, region.y + 8, region.width - 16, region.height - 16});
+    if (rc == 0) rc = recording_with_panel(inset, file, UserDrag::None);
+    if (rc == 0) rc = recording_with_panel(inset, file, UserDrag::Grip);
+    if (rc == 0) rc = recording_with_panel(inset, file, UserDrag::Corner);
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     return rc;

@@ -304,7 +304,8 @@ void place_recording_panel(HWND window, const ScreenRect& region) {
     const std::optional<PanelPlacement> before = record ? record->placed : std::nullopt;
     const PanelLayout& layout = now.layout;
     // The shape is in window coordinates: a plain move keeps it.
-    bool shaped = before && before->layout.frame_rect == layout.frame_rect && before->layout.bar_rect == layout.bar_rect;
+    bool shaped =
+        before && before->layout.frame_rect == layout.frame_rect && before->layout.bar_rect == layout.bar_rect;
     if (!shaped) {
         const PanelRect& f = layout.frame_rect;
         UniqueRegion shape(CreateRectRgn(f.left, f.top, f.right, f.bottom));
