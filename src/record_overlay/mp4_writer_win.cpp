@@ -3,6 +3,9 @@
 #include <mfapi.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,66 @@ constexpr DWORD kStartupFull = 0;                   // MFSTARTUP_FULL
 
 std::unexpected<MediaError> fail(HRESULT code) { return std::unexpected(media_error(code)); }
 
+// The Media Foundation functions the writer calls, looked up when a video is first written
+// rather than imported: Windows N and KN editions have no Media Foundation until the Media
+// Feature Pack is installed, and the program must start and take screenshots there all the
+// same. The modules stay loaded for the rest of the process.
+struct MediaFoundationApi {
+    decltype(&MFStartup) startup = nullptr;
+    decltype(&MFShutdown) shutdown = nullptr;
+    decltype(&MFCreateMediaType) create_media_type = nullptr;
+    decltype(&MFCreateMemoryBuffer) create_memory_buffer = nullptr;
+    decltype(&MFCreateSample) create_sample = nullptr;
+    decltype(&MFCreateSinkWriterFromURL) create_sink_writer_from_url = nullptr;
+};
+
+// "<module>: <the system's text>" (and the function's name when the module lacks it).
+MediaError missing_media_foundation(const char* module, const char* function, DWORD error) {
+    std::string text = module;
+    if (function) text = text + ", " + function;
+    return {HRESULT_FROM_WIN32(error), text + ": " + os_error_text(error)};
+}
+
+std::expected<MediaFoundationApi, MediaError> load_media_foundation() {
+    MediaFoundationApi api;
+    std::optional<MediaError> missing;  // the first module or function not found
+    HMODULE module = nullptr;
+    const char* module_name = nullptr;
+    auto load = [&](const char* name) {
+        if (missing) return;
+        module_name = name;
+        // From the system folder only: a DLL of that name beside the program is never taken.
+        module = LoadLibraryExW(std::wstring(name, name + std::strlen(name)).c_str(), nullptr,
+                                LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!module) missing = missing_media_foundation(name, nullptr, GetLastError());
+    };
+    auto find = [&](const char* function, auto& slot) {
+        if (missing) return;
+        const FARPROC address = GetProcAddress(module, function);
+        if (!address) {
+            missing = missing_media_foundation(module_name, function, GetLastError());
+            return;
+        }
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(reinterpret_cast<void*>(address));
+    };
+    load("mfplat.dll");
+    find("MFStartup", api.startup);
+    find("MFShutdown", api.shutdown);
+    find("MFCreateMediaType", api.create_media_type);
+    find("MFCreateMemoryBuffer", api.create_memory_buffer);
+    find("MFCreateSample", api.create_sample);
+    load("mfreadwrite.dll");
+    find("MFCreateSinkWriterFromURL", api.create_sink_writer_from_url);
+    if (missing) return std::unexpected(std::move(*missing));
+    return api;
+}
+
+// Loaded once, by the first thread that needs it; a machine without it stays without it.
+const std::expected<MediaFoundationApi, MediaError>& media_foundation() {
+    static const std::expected<MediaFoundationApi, MediaError> api = load_media_foundation();
+    return api;
+}
+
 }  // namespace
 
 MediaError media_error(HRESULT code) { return {code, hresult_text(uint32_t(code))}; }
@@ -31,9 +94,11 @@ MediaFoundationGuard& MediaFoundationGuard::operator=(MediaFoundationGuard&& oth
 }
 
 std::expected<MediaFoundationGuard, MediaError> start_media_foundation() {
+    const auto& api = media_foundation();
+    if (!api) return std::unexpected(api.error());
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(com)) return fail(com);
-    const HRESULT started = MFStartup(kMediaFoundationVersion, kStartupFull);
+    const HRESULT started = api->startup(kMediaFoundationVersion, kStartupFull);
     if (FAILED(started)) {
         CoUninitialize();  // the thread is left as it was
         return fail(started);
@@ -45,14 +110,16 @@ std::expected<MediaFoundationGuard, MediaError> start_media_foundation() {
 
 void stop_media_foundation(MediaFoundationGuard& guard) {
     if (!std::exchange(guard.active_, false)) return;
-    MFShutdown();
+    media_foundation()->shutdown();  // loaded: the guard was started
     CoUninitialize();
 }
 
 std::expected<UniqueCom<IMFMediaType>, MediaError> make_video_media_type(const GUID& subtype, int32_t width,
                                                                         int32_t height) {
+    const auto& api = media_foundation();
+    if (!api) return std::unexpected(api.error());
     UniqueCom<IMFMediaType> type;
-    HRESULT hr = MFCreateMediaType(type.put());
+    HRESULT hr = api->create_media_type(type.put());
     if (FAILED(hr)) return fail(hr);
     // The order is part of the interface: a checking sink sees the attributes as set here.
     if (SUCCEEDED(hr)) hr = type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
@@ -67,11 +134,13 @@ std::expected<UniqueCom<IMFMediaType>, MediaError> make_video_media_type(const G
 
 std::expected<Mp4Writer, MediaError> create_mp4_writer(const std::filesystem::path& path, int32_t width,
                                                        int32_t height) {
+    const auto& api = media_foundation();
+    if (!api) return std::unexpected(api.error());
     Mp4Writer writer;
     writer.width = width;
     writer.height = height;
     const std::wstring url = path.wstring();
-    HRESULT hr = MFCreateSinkWriterFromURL(url.c_str(), nullptr, nullptr, writer.sink_writer.put());
+    HRESULT hr = api->create_sink_writer_from_url(url.c_str(), nullptr, nullptr, writer.sink_writer.put());
     if (FAILED(hr)) return fail(hr);
     if (!writer.sink_writer) return fail(E_POINTER);
 
@@ -96,9 +165,10 @@ std::expected<void, MediaError> write_video_frame(Mp4Writer& writer, std::span<c
     const uint64_t expected = uint64_t(uint32_t(writer.width)) * uint32_t(writer.height) * kVideoBytesPerPixel;
     if (!writer.sink_writer || pixels.size() != expected || expected > MAXDWORD) return fail(E_INVALIDARG);
     const DWORD length = DWORD(pixels.size());
+    const MediaFoundationApi& api = *media_foundation();  // loaded: the writer was made with it
 
     UniqueCom<IMFMediaBuffer> buffer;
-    HRESULT hr = MFCreateMemoryBuffer(length, buffer.put());
+    HRESULT hr = api.create_memory_buffer(length, buffer.put());
     if (FAILED(hr)) return fail(hr);
     BYTE* data = nullptr;
     hr = buffer->Lock(&data, nullptr, nullptr);
@@ -109,7 +179,7 @@ std::expected<void, MediaError> write_video_frame(Mp4Writer& writer, std::span<c
     if (FAILED(hr)) return fail(hr);
 
     UniqueCom<IMFSample> sample;
-    hr = MFCreateSample(sample.put());
+    hr = api.create_sample(sample.put());
     if (SUCCEEDED(hr)) hr = sample->AddBuffer(buffer.get());
     if (SUCCEEDED(hr)) hr = sample->SetSampleTime(sample_time);
     // One frame's length whatever the real spacing: only the times carry the pace.

@@ -44,6 +44,8 @@ private:
     bool active_ = false;
 };
 
+// The first call loads Media Foundation (the program does not import it); where a module or
+// function is missing, every call fails with "<module>: <the system's text>", COM untouched.
 std::expected<MediaFoundationGuard, MediaError> start_media_foundation();
 // MFShutdown (a failure is ignored), then CoUninitialize; nothing for a guard already stopped.
 void stop_media_foundation(MediaFoundationGuard& guard);

@@ -1,13 +1,20 @@
 // The Media Foundation side of the MP4 writer that needs no encoder: the start-up guard
 // leaves the thread's COM state as it found it, and the media types carry their six
-// attributes in their order.
+// attributes in their order. Without Media Foundation (the ...WithoutMediaFoundation case,
+// run in a process with both DLLs turned off) this program starts all the same, and every
+// step fails naming the missing module.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <mfapi.h>
 
+#include <filesystem>
+#include <string>
+
+#include "base/error_text.h"
 #include "record_overlay/mp4_writer.h"
 #include "record_overlay/mp4_writer_win.h"
+#include "test_support.h"
 
 namespace zelmot {
 namespace {
@@ -63,6 +70,28 @@ TEST(Mp4MediaTypes, SixAttributesInTheirOrder) {
     EXPECT_EQ(rate, (UINT64(30) << 32) | 1);
     EXPECT_EQ(aspect, (UINT64(1) << 32) | 1);
     EXPECT_EQ(interlace, UINT32(MFVideoInterlace_Progressive));
+}
+
+// Run with mfplat and mfreadwrite turned off (see the CMake entry), as on a Windows N edition.
+TEST(Mp4Writer, WithoutMediaFoundationEveryStepFailsNamingTheModule) {
+    const std::string text = "mfplat.dll: " + os_error_text(ERROR_MOD_NOT_FOUND);
+    auto guard = start_media_foundation();
+    ASSERT_FALSE(guard);
+    EXPECT_EQ(guard.error().text, text);
+    EXPECT_EQ(guard.error().code, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+    EXPECT_TRUE(thread_had_no_apartment()) << "a failed start left COM initialised";
+
+    auto type = make_video_media_type(MFVideoFormat_RGB32, 640, 360);
+    ASSERT_FALSE(type);
+    EXPECT_EQ(type.error().text, text);
+    test::TempDir dir{"zelmot-no-mf"};
+    auto writer = create_mp4_writer(dir.path() / "a.mp4", 320, 240);
+    ASSERT_FALSE(writer);
+    EXPECT_EQ(writer.error().text, text);
+    auto video = write_test_video(dir.path() / "video.mp4");
+    ASSERT_FALSE(video);
+    EXPECT_EQ(video.error(), text);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

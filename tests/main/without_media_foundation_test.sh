@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The program on a Windows without Media Foundation (an N or KN edition before the Media
+# Feature Pack), on the test bed with mfplat and mfreadwrite turned off: it starts, a
+# screenshot goes through the editor onto the clipboard, a recording ends with the encoder's
+# error naming the missing module and leaves no file, and the self-test fails at its video
+# step. Driven through the bed's own pointer and keyboard.
+# Usage: without_media_foundation_test.sh ZELMOT_EXE WINE_RUN
+set -u
+exe=$1
+wine_run=$2
+fail=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
+wait_for() {  # a condition, checked for up to 20 s
+  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.2; done
+  return 1
+}
+win() { winepath -w "$1" 2>/dev/null; }
+# Wine reads the overrides once, from the environment a process starts with.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};mfplat,mfreadwrite=d"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-no-mf.XXXXXX")
+program=
+trap '[ -n "$program" ] && { kill "$program" 2>/dev/null; wait "$program" 2>/dev/null; }; rm -rf "$work"' EXIT
+
+# The self-test: the screen grab and the icon pass, the video step is the failure.
+out="$work/smoke"
+"$wine_run" "$exe" --smoke-test "$(win "$out")" >/dev/null 2>&1
+rc=$?
+verdict=$(cat "$out/result.txt" 2>/dev/null)
+check "the self-test fails at the video step naming the module (exit $rc: $verdict)" \
+  '[ "$rc" -eq 1 ] && [[ "$verdict" == "mfplat.dll: "*"(os error 126)" ]]'
+check "after writing image.png, and no video.mp4" '[ -s "$out/image.png" ] && [ ! -e "$out/video.mp4" ]'
+
+# The program, saving into a folder of this test.
+mkdir -p "$work/app/Bramlex/Zelmotik" "$work/videos"
+printf '{\n  "screenshot_dir": "%s"\n}' "$(win "$work/videos" | sed 's/\\/\\\\/g')" \
+  >"$work/app/Bramlex/Zelmotik/settings.json"
+LOCALAPPDATA=$(win "$work/app") "$wine_run" "$exe" >"$work/program.log" 2>&1 &
+program=$!
+
+# The main window: of its X windows the one as wide as the window.
+main_window() {
+  for w in $(xdotool search --onlyvisible --name '^Zelmot$' 2>/dev/null); do
+    [ "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')" -gt 100 ] 2>/dev/null && { echo "$w"; return; }
+  done
+}
+editor_window() { xdotool search --onlyvisible --name 'Zelmot — редактор' 2>/dev/null | head -1; }
+overlay_shown() { xdotool search --onlyvisible --name 'Выделите область' >/dev/null 2>&1; }
+panel_window() { xdotool search --onlyvisible --name 'Запись экрана' 2>/dev/null | head -1; }
+# The main window's text, read from the screen.
+main_window_text() {
+  local w
+  w=$(main_window)
+  [ -n "$w" ] || return
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -resize 300% -colorspace Gray "$work/main.png" 2>/dev/null &&
+    tesseract "$work/main.png" stdout -l rus+eng 2>/dev/null | tr '\n' ' '
+}
+# A button of the main window by its centre below the top of the client area. The window
+# manager's frame makes the reported top up to about 21 points lower than the client's, so
+# the offsets aim at the buttons' middles minus half of that.
+click_main_button() {
+  eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + $1)) click 1
+}
+
+check "the main window shows" 'wait_for "[ -n \"\$(main_window)\" ]"'
+check "and the program runs on" 'kill -0 $program 2>/dev/null'
+
+# "Скриншот области" (78 to 122 points below the client's top), a drag, Ctrl+C in the editor.
+click_main_button 90
+check "the screenshot button starts the overlay" 'wait_for overlay_shown'
+xdotool mousemove 500 300 mousedown 1 mousemove 600 350 mousemove 810 470 mouseup 1
+check "the selection opens the editor" 'wait_for "[ -n \"\$(editor_window)\" ]"'
+check "the editor has the keyboard" \
+  'wait_for "[ \"\$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = \"Zelmot — редактор\" ]"'
+xdotool key ctrl+c
+check "Ctrl+C copies and closes the editor" 'wait_for "[ -z \"\$(editor_window)\" ]"'
+check "another program pastes the 310 x 170 selection as PNG" \
+  '[ "$(xclip -selection clipboard -t image/png -o 2>/dev/null | identify -format "%w %h" - 2>/dev/null)" = "310 170" ]'
+
+# "Видео области" (128 to 172 points), a drag, "Начать запись" on the panel's first pill.
+wait_for "[ -n \"\$(main_window)\" ]"
+click_main_button 140
+check "the video button starts the overlay" 'wait_for overlay_shown'
+xdotool mousemove 400 300 mousedown 1 mousemove 500 350 mousemove 700 450 mouseup 1
+check "the selection opens the recording panel" 'wait_for "[ -n \"\$(panel_window)\" ]"'
+eval "$(xdotool getwindowgeometry --shell "$(panel_window)")"
+xdotool mousemove $((X + 50)) $((Y + 15)) click 1
+check "the recording ends at once" 'wait_for "[ -z \"\$(panel_window)\" ]"'
+check "the main window reports the encoder's error with the missing module" \
+  'wait_for "main_window_text | grep -q \"кодирования MP4: mfplat\""'
+check "and no file is left" '[ -z "$(ls -A "$work/videos")" ]'
+check "the program still runs" 'kill -0 $program 2>/dev/null'
+[ "$fail" = 0 ] || { echo "the main window read: $(main_window_text)"; cat "$work/program.log"; }
+exit $fail
