@@ -8,12 +8,8 @@
 set -u
 exe=$1
 wine_run=$2
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
-wait_for() {  # a condition, checked for up to 20 s
-  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.2; done
-  return 1
-}
+# shellcheck source=../desktop_driver.sh
+. "$(dirname "$0")/../desktop_driver.sh"
 win() { winepath -w "$1" 2>/dev/null; }
 # Wine reads the overrides once, from the environment a process starts with.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};mfplat,mfreadwrite=d"
@@ -38,13 +34,6 @@ printf '{\n  "screenshot_dir": "%s"\n}' "$(win "$work/videos" | sed 's/\\/\\\\/g
 LOCALAPPDATA=$(win "$work/app") "$wine_run" "$exe" >"$work/program.log" 2>&1 &
 program=$!
 
-# The main window: of its X windows the one as wide as the window.
-main_window() {
-  for w in $(xdotool search --onlyvisible --name '^Zelmot$' 2>/dev/null); do
-    [ "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')" -gt 100 ] 2>/dev/null && { echo "$w"; return; }
-  done
-}
-editor_window() { xdotool search --onlyvisible --name 'Zelmot — редактор' 2>/dev/null | head -1; }
 overlay_shown() { xdotool search --onlyvisible --name 'Выделите область' >/dev/null 2>&1; }
 panel_window() { xdotool search --onlyvisible --name 'Запись экрана' 2>/dev/null | head -1; }
 # The main window's text, read from the screen.
@@ -53,21 +42,14 @@ main_window_text() {
   w=$(main_window)
   [ -n "$w" ] || return
   eval "$(xdotool getwindowgeometry --shell "$w")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -resize 300% -colorspace Gray "$work/main.png" 2>/dev/null &&
-    tesseract "$work/main.png" stdout -l rus+eng 2>/dev/null | tr '\n' ' '
-}
-# A button of the main window by its centre below the top of the client area. The window
-# manager's frame makes the reported top up to about 21 points lower than the client's, so
-# the offsets aim at the buttons' middles minus half of that.
-click_main_button() {
-  eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + $1)) click 1
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -resize 300% -colorspace Gray \
+    "$work/main.png" 2>/dev/null && tesseract "$work/main.png" stdout -l rus+eng 2>/dev/null | tr '\n' ' '
 }
 
 check "the main window shows" 'wait_for "[ -n \"\$(main_window)\" ]"'
 check "and the program runs on" 'kill -0 $program 2>/dev/null'
 
-# "Скриншот области" (78 to 122 points below the client's top), a drag, Ctrl+C in the editor.
+# "Скриншот области", a drag, Ctrl+C in the editor.
 click_main_button 90
 check "the screenshot button starts the overlay" 'wait_for overlay_shown'
 xdotool mousemove 500 300 mousedown 1 mousemove 600 350 mousemove 810 470 mouseup 1
@@ -79,7 +61,7 @@ check "Ctrl+C copies and closes the editor" 'wait_for "[ -z \"\$(editor_window)\
 check "another program pastes the 310 x 170 selection as PNG" \
   '[ "$(xclip -selection clipboard -t image/png -o 2>/dev/null | identify -format "%w %h" - 2>/dev/null)" = "310 170" ]'
 
-# "Видео области" (128 to 172 points), a drag, "Начать запись" on the panel's first pill.
+# "Видео области", a drag, "Начать запись" on the panel's first pill.
 wait_for "[ -n \"\$(main_window)\" ]"
 click_main_button 140
 check "the video button starts the overlay" 'wait_for overlay_shown'
