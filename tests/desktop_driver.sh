@@ -3,8 +3,8 @@
 # server and its window manager as a user's do.
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
-wait_for() {  # a condition, checked for up to 20 s
-  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.2; done
+wait_for() {  # a condition, checked for up to 60 s (a loaded machine)
+  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.2; done
   return 1
 }
 
@@ -15,6 +15,7 @@ main_window() {
   done
 }
 editor_window() { xdotool search --onlyvisible --name 'Zelmot — редактор' 2>/dev/null | head -1; }
+overlay_shown() { xdotool search --onlyvisible --name '^Выделите область$' >/dev/null 2>&1; }
 
 # A click on the main window's button whose middle is OFFSET points below the top of the
 # client area. The window manager's frame makes the reported top up to about 21 points lower

@@ -7,12 +7,8 @@
 set -u
 exe=$1
 wine_run=$2
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
-wait_for() {  # a condition, checked for up to 60 s (a loaded machine)
-  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.2; done
-  return 1
-}
+# shellcheck source=../desktop_driver.sh
+. "$(dirname "$0")/../desktop_driver.sh"
 hold=0.5  # a person's chord
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-chord.XXXXXX")
@@ -25,13 +21,6 @@ stop_program() {
 }
 trap 'xdotool mouseup 1 mouseup 3 2>/dev/null; stop_program; rm -rf "$work"' EXIT
 
-# The main window: of its X windows the one as wide as the window.
-main_window() {
-  for w in $(xdotool search --onlyvisible --name '^Zelmot$' 2>/dev/null); do
-    [ "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')" -gt 100 ] 2>/dev/null && { echo "$w"; return; }
-  done
-}
-overlay_shown() { xdotool search --onlyvisible --name '^Выделите область$' >/dev/null 2>&1; }
 editor_shown() { xdotool search --onlyvisible --name '^Zelmot — редактор$' >/dev/null 2>&1; }
 
 # A fresh program with its own settings (the chord is on by default), its main window up.

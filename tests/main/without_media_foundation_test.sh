@@ -34,7 +34,6 @@ printf '{\n  "screenshot_dir": "%s"\n}' "$(win "$work/videos" | sed 's/\\/\\\\/g
 LOCALAPPDATA=$(win "$work/app") "$wine_run" "$exe" >"$work/program.log" 2>&1 &
 program=$!
 
-overlay_shown() { xdotool search --onlyvisible --name 'Выделите область' >/dev/null 2>&1; }
 panel_window() { xdotool search --onlyvisible --name 'Запись экрана' 2>/dev/null | head -1; }
 # The main window's text, read from the screen.
 main_window_text() {
