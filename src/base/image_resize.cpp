@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -24,36 +22,19 @@ namespace zelmot {
 
 namespace {
 
-void check_sizes(const RgbaBitmap& source, int32_t width, [[maybe_unused]] int32_t height) {
-    assert(!source.empty() && width > 0 && height > 0 && "resizing needs pixels on both sides");
-    assert(source.pixels.size() == size_t(source.width) * size_t(source.height) * 4 && "bitmap size mismatch");
-    // The resizer's strides are ints.
-    if (source.stride() > size_t(INT_MAX) || size_t(width) * 4 > size_t(INT_MAX)) throw std::bad_alloc();
-}
-
-RgbaBitmap resize_with(const RgbaBitmap& source, int32_t width, int32_t height, stbir_filter filter) {
-    check_sizes(source, width, height);
-    RgbaBitmap out(width, height);
-    const int ok = stbir_resize_uint8_generic(source.pixels.data(), source.width, source.height, int(source.stride()),
-                                              out.pixels.data(), out.width, out.height, int(out.stride()), 4,
-                                              STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, filter,
-                                              STBIR_COLORSPACE_LINEAR, nullptr);
-    if (!ok) throw std::bad_alloc();  // its only failure is its working memory
-    return out;
-}
-
-// [SECTION] The triangle shrink
+// [SECTION] The gathering resize
 //
 // The resizer spreads every input pixel over its output pixels one row at a time, in floats,
-// rows decoded again at every edge repeat and rows written through a ring of partial sums.
-// The shrink below gathers instead: each input row is decoded and shrunk along x once, then
-// each output row adds up its input rows. Every output value is the same sum of the same
-// products in the same order, with the resizer's own weights, so the bytes are the same.
+// rows decoded again at every edge repeat and rows written through a ring of partial sums,
+// all on one thread. The resize below gathers instead: each input row is decoded and resized
+// along x once, then each output row adds up its input rows, bands of output rows on the
+// shared helper threads. Every output value is the same sum of the same products in the same
+// order, with the resizer's own weights, so the bytes are the same.
 
 // The weights of one axis: output pixel n is the sum, in this order, of input pixels
 // source[n * per + t] (edges clamped) times weight[n * per + t], t < per. Pixels with fewer
 // taps end in zero weights on their last pixel, which add nothing to the sum.
-struct ShrinkTaps {
+struct AxisTaps {
     size_t per = 0;
     std::vector<int32_t> source;
     std::vector<float> weight;
@@ -61,47 +42,65 @@ struct ShrinkTaps {
     int32_t last(size_t n) const { return source[n * per + per - 1]; }
 };
 
-ShrinkTaps shrink_taps(int32_t in, int32_t out) {
-    constexpr stbir_filter kFilter = STBIR_FILTER_TRIANGLE;
-    // The scale, reach and raw weights as the resizer computes them for a whole image. Its
-    // own normalisation looks at every input pixel for every output pixel; the same sums
-    // in the same order are had here in one go over the taps.
+AxisTaps axis_taps(stbir_filter filter, int32_t in, int32_t out) {
+    // The scale and raw weights as the resizer computes them for a whole image. A group may
+    // hold one weight more than its width.
     const float scale = float(out) / float(in);
-    const float reach = stbir__filter_info_table[kFilter].support(scale) / scale;
-    const int margin = stbir__get_filter_pixel_margin(kFilter, scale);
-    const int count = stbir__get_contributors(scale, kFilter, in, out);
-    std::vector<stbir__contributors> spread(static_cast<size_t>(count));
-    // A group may hold one weight more than its width.
-    const size_t group = size_t(stbir__get_coefficient_width(kFilter, scale)) + 1;
-    std::vector<float> raw(size_t(count) * group);
-    for (int j = 0; j < count; ++j) {
-        int first = 0, last = 0;
-        float center = 0.0f;
-        stbir__calculate_sample_range_downsample(j - margin, reach, scale, 0.0f, &first, &last, &center);
-        stbir__calculate_coefficients_downsample(kFilter, scale, first, last, center, &spread[size_t(j)],
-                                                 raw.data() + size_t(j) * group);
-    }
-
-    // Input pixel j - margin reaches output pixels n0..n1; turned around, in the order of j,
-    // zero weights left out as they add nothing.
+    const size_t group = size_t(stbir__get_coefficient_width(filter, scale)) + 1;
+    std::vector<float> raw;
+    // The input pixels of each output pixel with their weights, in the resizer's order, zero
+    // weights left out as they add nothing.
     std::vector<std::vector<std::pair<int32_t, float>>> gathered(static_cast<size_t>(out));
-    for (int j = 0; j < count; ++j) {
-        const stbir__contributors& c = spread[size_t(j)];
-        for (int n = std::max(c.n0, 0); n <= std::min(c.n1, out - 1); ++n) {
-            const float w = raw[size_t(j) * group + size_t(n - c.n0)];
-            if (w != 0.0f) gathered[size_t(n)].emplace_back(std::clamp(j - margin, 0, in - 1), w);
+    const bool enlarging = stbir__use_upsampling(scale);
+    if (enlarging) {
+        // Output pixel n gathers input pixels n0..n1; their weights already add up to 1.
+        const float radius = stbir__filter_info_table[filter].support(1 / scale) * scale;
+        raw.resize(group);
+        for (int n = 0; n < out; ++n) {
+            int first = 0, last = 0;
+            float center = 0.0f;
+            stbir__contributors c{};
+            stbir__calculate_sample_range_upsample(n, radius, scale, 0.0f, &first, &last, &center);
+            stbir__calculate_coefficients_upsample(filter, scale, first, last, center, &c, raw.data());
+            for (int k = c.n0; k <= c.n1; ++k) {
+                const float w = raw[size_t(k - c.n0)];
+                if (w != 0.0f) gathered[size_t(n)].emplace_back(std::clamp(k, 0, in - 1), w);
+            }
+        }
+    } else {
+        // Input pixel j - margin reaches output pixels n0..n1; turned around, in the order of j.
+        const float reach = stbir__filter_info_table[filter].support(scale) / scale;
+        const int margin = stbir__get_filter_pixel_margin(filter, scale);
+        const int count = stbir__get_contributors(scale, filter, in, out);
+        raw.resize(size_t(count) * group);
+        for (int j = 0; j < count; ++j) {
+            int first = 0, last = 0;
+            float center = 0.0f;
+            stbir__contributors c{};
+            float* weights = raw.data() + size_t(j) * group;
+            stbir__calculate_sample_range_downsample(j - margin, reach, scale, 0.0f, &first, &last, &center);
+            stbir__calculate_coefficients_downsample(filter, scale, first, last, center, &c, weights);
+            for (int n = std::max(c.n0, 0); n <= std::min(c.n1, out - 1); ++n) {
+                const float w = weights[size_t(n - c.n0)];
+                if (w != 0.0f) gathered[size_t(n)].emplace_back(std::clamp(j - margin, 0, in - 1), w);
+            }
         }
     }
-    ShrinkTaps taps;
+    AxisTaps taps;
     for (const auto& g : gathered) taps.per = std::max(taps.per, g.size());
     assert(taps.per > 0 && "every output pixel has an input pixel");
     taps.source.resize(size_t(out) * taps.per);
     taps.weight.resize(size_t(out) * taps.per, 0.0f);
     for (size_t n = 0; n < size_t(out); ++n) {
-        // Each output pixel's weights made to add up to 1, as the resizer does.
-        float total = 0.0f;
-        for (const auto& [from, w] : gathered[n]) total += w;
-        const float normal = 1.0f / total;
+        // When shrinking, each output pixel's weights are made to add up to 1 as the resizer
+        // does; its own normalisation looks at every input pixel for every output pixel, the
+        // same sums in the same order are had here in one go over the taps.
+        float normal = 1.0f;
+        if (!enlarging) {
+            float total = 0.0f;
+            for (const auto& [from, w] : gathered[n]) total += w;
+            normal = 1.0f / total;
+        }
         for (size_t t = 0; t < taps.per; ++t) {
             const size_t k = n * taps.per + t;
             if (t < gathered[n].size()) {
@@ -115,9 +114,9 @@ ShrinkTaps shrink_taps(int32_t in, int32_t out) {
     return taps;
 }
 
-// One input row as the resizer decodes it (each byte / 255 in floats), then shrunk along x:
+// One input row as the resizer decodes it (each byte / 255 in floats), then resized along x:
 // four floats per output pixel.
-void shrink_row(const uint8_t* row, int32_t in_w, const ShrinkTaps& across, float* decoded, float* out) {
+void resize_row(const uint8_t* row, int32_t in_w, const AxisTaps& across, float* decoded, float* out) {
     const size_t values = size_t(in_w) * 4;
     size_t i = 0;
 #if ZELMOT_RESIZE_SSE2
@@ -167,54 +166,68 @@ void shrink_row(const uint8_t* row, int32_t in_w, const ShrinkTaps& across, floa
     }
 }
 
-// Output row y from the shrunk input rows (row r at rows[r % window]), written as the
-// resizer writes its bytes: clamped to 0..1, times 255, rounded in doubles.
-void finish_row(const ShrinkTaps& down, int32_t y, const float* rows, size_t window, size_t values, uint8_t* out) {
+// A value as the resizer writes its byte: clamped to 0..1, times 255, rounded in doubles.
+uint8_t to_byte(float sum) {
+    const float v = std::min(std::max(sum, 0.0f), 1.0f);
+    return uint8_t(int(double(v * 255.0f) + 0.5));
+}
+
+#if ZELMOT_RESIZE_SSE2
+// Four values to_byte'd, as 32-bit integers.
+__m128i to_bytes(__m128 sum) {
+    const __m128 v = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sum, _mm_setzero_ps()), _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(v), half));
+    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+#endif
+
+// Output row y from the resized input rows (row r at rows[r % window]), written as bytes.
+// `tap_rows` has room for a pointer per tap.
+void finish_row(const AxisTaps& down, int32_t y, const float* rows, size_t window, size_t values, const float** tap_rows,
+                uint8_t* out) {
     const size_t per = down.per;
     const float* weight = down.weight.data() + size_t(y) * per;
     const int32_t* source = down.source.data() + size_t(y) * per;
-    auto row = [&](size_t t) { return rows + size_t(source[t]) % window * values; };
-    auto write = [&](size_t i, float sum) {
-        const float v = std::min(std::max(sum, 0.0f), 1.0f);
-        out[i] = uint8_t(int(double(v * 255.0f) + 0.5));
-    };
+    for (size_t t = 0; t < per; ++t) tap_rows[t] = rows + size_t(source[t]) % window * values;
     size_t i = 0;
 #if ZELMOT_RESIZE_SSE2
     for (; i + 16 <= values; i += 16) {
         __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
         for (size_t t = 0; t < per; ++t) {
-            const float* r = row(t) + i;
+            const float* r = tap_rows[t] + i;
             const __m128 w = _mm_set1_ps(weight[t]);
             s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(r), w));
             s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(r + 4), w));
             s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(r + 8), w));
             s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(r + 12), w));
         }
-        alignas(16) float sums[16];
-        _mm_store_ps(sums, s0);
-        _mm_store_ps(sums + 4, s1);
-        _mm_store_ps(sums + 8, s2);
-        _mm_store_ps(sums + 12, s3);
-        for (size_t k = 0; k < 16; ++k) write(i + k, sums[k]);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(to_bytes(s0), to_bytes(s1)),
+                                               _mm_packs_epi32(to_bytes(s2), to_bytes(s3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
     }
 #endif
     for (; i < values; ++i) {
         float sum = 0.0f;
-        for (size_t t = 0; t < per; ++t) sum += row(t)[i] * weight[t];
-        write(i, sum);
+        for (size_t t = 0; t < per; ++t) sum += tap_rows[t][i] * weight[t];
+        out[i] = to_byte(sum);
     }
 }
 
-// Bands of output rows, each shrinking the input rows it needs in a sliding window: the rows
-// two bands share (the filter's reach) are shrunk by both, so a band is many reaches tall.
+// Bands of output rows, each resizing the input rows it needs in a sliding window: the rows
+// two bands share (the filter's reach) are resized by both, so a band is many reaches tall.
 constexpr int32_t kBandsPerThread = 2;
-constexpr int64_t kInputPixelsPerThread = int64_t(1) << 18;
+constexpr int64_t kPixelsPerThread = int64_t(1) << 18;  // of the input or the output, the larger
 constexpr unsigned kMostThreads = 8;
 
-RgbaBitmap shrink_triangle(const RgbaBitmap& source, int32_t width, int32_t height) {
-    const ShrinkTaps across = shrink_taps(source.width, width), down = shrink_taps(source.height, height);
+RgbaBitmap resize_gathering(const RgbaBitmap& source, int32_t width, int32_t height, stbir_filter filter) {
+    assert(!source.empty() && width > 0 && height > 0 && "resizing needs pixels on both sides");
+    assert(source.pixels.size() == size_t(source.width) * size_t(source.height) * 4 && "bitmap size mismatch");
+    const AxisTaps across = axis_taps(filter, source.width, width), down = axis_taps(filter, source.height, height);
     RgbaBitmap out(width, height);
-    const int64_t by_size = int64_t(source.width) * source.height / kInputPixelsPerThread;
+    const int64_t by_size =
+        std::max(int64_t(source.width) * source.height, int64_t(width) * height) / kPixelsPerThread;
     const unsigned threads = unsigned(std::clamp<int64_t>(
         std::min<int64_t>({by_size, height, std::max(1u, std::thread::hardware_concurrency())}), 1, kMostThreads));
     const int32_t bands = std::min<int32_t>(height, int32_t(threads) * kBandsPerThread);
@@ -226,7 +239,7 @@ RgbaBitmap shrink_triangle(const RgbaBitmap& source, int32_t width, int32_t heig
     for (int32_t y = 0; y < height; ++y) {
         assert((y == 0 || (down.first(size_t(y)) >= down.first(size_t(y) - 1) &&
                            down.last(size_t(y)) >= down.last(size_t(y) - 1))) &&
-               "the rows of a shrink move down the image");
+               "the rows of a resize move down the image");
         window = std::max(window, size_t(down.last(size_t(y)) - down.first(size_t(y)) + 1));
     }
     // Work memory, one set per thread, had here so that a lack of memory is this call's error
@@ -234,11 +247,13 @@ RgbaBitmap shrink_triangle(const RgbaBitmap& source, int32_t width, int32_t heig
     const size_t values = size_t(width) * 4;
     struct Work {
         std::vector<float> decoded, rows;
+        std::vector<const float*> tap_rows;
     };
     std::vector<Work> work(threads);
     for (Work& w : work) {
         w.decoded.resize(size_t(source.width) * 4);
         w.rows.resize(window * values);
+        w.tap_rows.resize(down.per);
     }
 
     std::atomic<int32_t> next_band{0};
@@ -249,10 +264,10 @@ RgbaBitmap shrink_triangle(const RgbaBitmap& source, int32_t width, int32_t heig
             int32_t next_row = down.first(size_t(y0));
             for (int32_t y = y0; y < y1; ++y) {
                 for (; next_row <= down.last(size_t(y)); ++next_row) {
-                    shrink_row(source.row(next_row), source.width, across, w.decoded.data(),
+                    resize_row(source.row(next_row), source.width, across, w.decoded.data(),
                                w.rows.data() + size_t(next_row) % window * values);
                 }
-                finish_row(down, y, w.rows.data(), window, values, out.row(y));
+                finish_row(down, y, w.rows.data(), window, values, w.tap_rows.data(), out.row(y));
             }
         }
     });
@@ -262,15 +277,11 @@ RgbaBitmap shrink_triangle(const RgbaBitmap& source, int32_t width, int32_t heig
 }  // namespace
 
 RgbaBitmap resize_catmull_rom(const RgbaBitmap& source, int32_t width, int32_t height) {
-    return resize_with(source, width, height, STBIR_FILTER_CATMULLROM);
+    return resize_gathering(source, width, height, STBIR_FILTER_CATMULLROM);
 }
 
 RgbaBitmap resize_triangle(const RgbaBitmap& source, int32_t width, int32_t height) {
-    check_sizes(source, width, height);
-    // The resizer's own test for shrinking an axis (a scale of 1 counts); enlarging goes to it.
-    if (float(width) / float(source.width) <= 1.0f && float(height) / float(source.height) <= 1.0f)
-        return shrink_triangle(source, width, height);
-    return resize_with(source, width, height, STBIR_FILTER_TRIANGLE);
+    return resize_gathering(source, width, height, STBIR_FILTER_TRIANGLE);
 }
 
 }  // namespace zelmot

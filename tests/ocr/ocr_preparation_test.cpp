@@ -1,12 +1,18 @@
 // The image as the recognizer gets it: the sampled dark-background test at its thresholds,
-// the grey of the inversion, the recognition size and the channel order.
+// the grey of the inversion, the recognition size, the scaled bytes and the channel order.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "ocr/ocr_preparation.h"
+
+// The reference: the resizer called plainly, as the image was first scaled.
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb/stb_image_resize.h>
 
 namespace zelmot {
 namespace {
@@ -159,6 +165,61 @@ TEST(OcrPreparation, ScalingResizesOnlyWhenTheSizeChanges) {
     scale_for_recognition(zero, 10000);
     EXPECT_EQ(zero.width, 0);
     EXPECT_EQ(zero.height, 5);
+}
+
+// Noise over the whole byte range, or of black and white only: every rounding shows, and
+// the filter's overshoot beyond both ends of the range.
+RgbaBitmap noise(int32_t w, int32_t h, uint32_t seed) {
+    std::mt19937 rng(seed);
+    RgbaBitmap image(w, h);
+    for (uint8_t& b : image.pixels) b = seed % 2 ? uint8_t(rng()) : uint8_t(rng() % 2 * 255);
+    return image;
+}
+
+RgbaBitmap plainly_scaled(const RgbaBitmap& source, uint32_t limit) {
+    const RecognitionSize size = recognition_size(source.width, source.height, limit);
+    if (size == RecognitionSize{source.width, source.height}) return source;
+    RgbaBitmap out(size.width, size.height);
+    EXPECT_TRUE(stbir_resize_uint8_generic(source.pixels.data(), source.width, source.height, int(source.stride()),
+                                           out.pixels.data(), out.width, out.height, int(out.stride()), 4,
+                                           STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
+                                           STBIR_COLORSPACE_LINEAR, nullptr));
+    return out;
+}
+
+TEST(OcrPreparation, ScaledBytesAreThoseOfThePlainResize) {
+    struct Case {
+        int32_t width, height;
+        uint32_t limit;
+    };
+    const Case cases[] = {
+        {1, 1, 10000},      // one pixel to two by two
+        {1, 37, 10000},     // one-pixel sides, doubled
+        {53, 1, 10000},
+        {1, 9000, 10000},   // the narrow side keeps its pixel: scale 1 on that axis
+        {3, 7000, 10000},   // the sides by different factors, the larger to the limit
+        {7000, 20, 10000},  // above half the limit: exactly the limit
+        {10000, 9, 10000},  // at the limit: unchanged
+        {5, 3, 10000},
+        {17, 240, 10000},
+        {300, 100, 10000},
+        {641, 359, 10000},  // enough rows for bands on several threads
+        {1283, 97, 10000},
+        {300, 200, 120},    // shrunk to the limit
+        {257, 3, 100},      // shrunk, the short side to one pixel
+        {2500, 40, 1000},
+        {1500, 800, 1000},  // a shrink in bands
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        const RgbaBitmap source = noise(c.width, c.height, seed++);
+        RgbaBitmap scaled = source;
+        scale_for_recognition(scaled, c.limit);
+        const RgbaBitmap want = plainly_scaled(source, c.limit);
+        EXPECT_EQ(scaled.width, want.width) << c.width << " x " << c.height << " within " << c.limit;
+        EXPECT_EQ(scaled.height, want.height) << c.width << " x " << c.height << " within " << c.limit;
+        EXPECT_TRUE(scaled.pixels == want.pixels) << c.width << " x " << c.height << " within " << c.limit;
+    }
 }
 
 TEST(OcrPreparation, SwapPutsBlueFirstAndKeepsAlpha) {
