@@ -1,9 +1,13 @@
 #include "ocr/ocr_preparation.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <climits>
-#include <utility>
+#include <cstring>
+#include <thread>
 
+#include "base/band_workers.h"
 #include "base/image_resize.h"
 
 namespace zelmot {
@@ -16,6 +20,51 @@ size_t pixel_count(const RgbaBitmap& image) {
     assert(image.pixels.size() == size_t(image.width < 0 ? 0 : image.width) * size_t(image.height < 0 ? 0 : image.height) * 4 &&
            "bitmap size mismatch");
     return image.pixels.size() / 4;
+}
+
+// The passes over every pixel run in bands of pixels on the shared helper threads: one core
+// takes milliseconds over the 33 MB of a scaled 1920 × 1080 capture.
+constexpr size_t kBandPixels = size_t(1) << 16;
+constexpr size_t kPixelsPerThread = size_t(1) << 18;
+constexpr unsigned kMostThreads = 8;
+
+// Calls pass(first byte, pixel count) once for every band of the image's pixels.
+template <class Pass>
+void in_bands(RgbaBitmap& image, const Pass& pass) {
+    const size_t count = pixel_count(image);
+    const unsigned threads = unsigned(std::clamp<size_t>(
+        std::min<size_t>(count / kPixelsPerThread, std::max(1u, std::thread::hardware_concurrency())), 1, kMostThreads));
+    uint8_t* pixels = image.pixels.data();
+    std::atomic<size_t> next_band{0};
+    BandWorkers::get().run(threads, [&](unsigned) {
+        for (size_t band; (band = next_band.fetch_add(1, std::memory_order_relaxed)) * kBandPixels < count;) {
+            const size_t first = band * kBandPixels;
+            pass(pixels + first * 4, std::min(kBandPixels, count - first));
+        }
+    });
+}
+
+// Red (the lowest byte of a pixel read as a little-endian word) and blue swapped.
+constexpr uint32_t swapped(uint32_t pixel) {
+    return (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+}
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+
+void swap_red_blue_of(uint8_t* p, size_t count) {
+    // Four pixels at a time, which the compiler turns into vector operations.
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t words[4];
+        std::memcpy(words, p + i * 4, sizeof words);
+        for (uint32_t& w : words) w = swapped(w);
+        std::memcpy(p + i * 4, words, sizeof words);
+    }
+    for (; i < count; ++i) {
+        uint32_t word;
+        std::memcpy(&word, p + i * 4, 4);
+        word = swapped(word);
+        std::memcpy(p + i * 4, &word, 4);
+    }
 }
 }  // namespace
 
@@ -39,13 +88,13 @@ uint8_t inverted_grey(uint32_t y) {
 }
 
 void invert_to_dark_on_white(RgbaBitmap& image) {
-    const size_t count = pixel_count(image);
-    uint8_t* p = image.pixels.data();
-    for (size_t i = 0; i < count; ++i, p += 4) {
-        const uint8_t g = inverted_grey(luma(p[0], p[1], p[2]));
-        p[0] = p[1] = p[2] = g;
-        p[3] = 255;
-    }
+    in_bands(image, [](uint8_t* p, size_t count) {
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            const uint8_t g = inverted_grey(luma(p[0], p[1], p[2]));
+            p[0] = p[1] = p[2] = g;
+            p[3] = 255;
+        }
+    });
 }
 
 bool invert_dark_background(RgbaBitmap& image) {
@@ -76,10 +125,6 @@ void scale_for_recognition(RgbaBitmap& image, uint32_t limit) {
     image = resize_catmull_rom(image, size.width, size.height);
 }
 
-void swap_red_blue(RgbaBitmap& image) {
-    const size_t count = pixel_count(image);
-    uint8_t* p = image.pixels.data();
-    for (size_t i = 0; i < count; ++i, p += 4) std::swap(p[0], p[2]);
-}
+void swap_red_blue(RgbaBitmap& image) { in_bands(image, swap_red_blue_of); }
 
 }  // namespace zelmot

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "ocr/ocr_preparation.h"
@@ -228,6 +229,24 @@ TEST(OcrPreparation, SwapPutsBlueFirstAndKeepsAlpha) {
     image.set(1, 0, {250, 0, 9, 128});
     swap_red_blue(image);
     EXPECT_EQ(image.pixels, (std::vector<uint8_t>{3, 2, 1, 4, 9, 0, 250, 128}));
+}
+
+TEST(OcrPreparation, SwapAndInversionReachEveryPixelOfALargeImage) {
+    // Enough pixels for bands on several threads; the last band ends in less than four pixels.
+    const RgbaBitmap source = noise(1001, 601, 3);
+    RgbaBitmap swapped = source, inverted = source;
+    swap_red_blue(swapped);
+    invert_to_dark_on_white(inverted);
+    std::vector<uint8_t> want_swapped = source.pixels, want_inverted = source.pixels;
+    for (size_t i = 0; i < source.pixels.size(); i += 4) {
+        const uint8_t* p = source.pixels.data() + i;
+        std::swap(want_swapped[i], want_swapped[i + 2]);
+        const uint8_t g = inverted_grey(luma(p[0], p[1], p[2]));
+        want_inverted[i] = want_inverted[i + 1] = want_inverted[i + 2] = g;
+        want_inverted[i + 3] = 255;
+    }
+    EXPECT_TRUE(swapped.pixels == want_swapped);
+    EXPECT_TRUE(inverted.pixels == want_inverted);
 }
 
 }  // namespace
