@@ -1,6 +1,6 @@
-// Preparing a 1920 × 1080 capture for the recognizer, step by step and whole, against a
-// plain copy of the same pixels; a light capture (passed on as it is) and a dark one
-// (inverted first). The recognizer's limit is 10,000, so the capture is doubled.
+// Preparing a 1920 × 1080 capture for the recognizer, step by step and whole (goal: at most
+// 25 ms), against a plain copy of the same pixels; a light capture (passed on as it is) and a
+// dark one (inverted first). The recognizer's limit is 10,000, so the capture is doubled.
 #include <benchmark/benchmark.h>
 
 #include "base/rgba_bitmap.h"
