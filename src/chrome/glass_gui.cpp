@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/rounding.h"
 #include "chrome/look_constants.h"
 #include "chrome/look_kit.h"
 
@@ -43,13 +44,7 @@ namespace {
 constexpr std::string_view kEditorViewport = "screenshot-editor";
 constexpr float kBackdropSheenScale = 0.65f;
 
-// Halves away from zero, by hand: one C runtime's roundf is not exact just below a half.
-float round_half_away(float v) {
-    const float whole = std::trunc(v), fraction = v - whole;
-    return whole + (fraction >= 0.5f ? 1.0f : fraction <= -0.5f ? -1.0f : 0.0f);
-}
-
-float snap(float v, float p) { return round_half_away(v * p) / p; }
+float snap(float v, float p) { return float(round_half_away(v * p)) / p; }
 
 uint8_t scale_sheen(uint8_t c) { return uint8_t(std::floor(std::clamp(c * kBackdropSheenScale + 0.5f, 0.0f, 255.0f))); }
 

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/rounding.h"
+
 namespace zelmot {
 
 int32_t rounded_row_inset(int32_t radius, int32_t row) {
     const double r = radius;
     // Distance from the arc's centre line to the middle of the row.
     const double h = r - double(row) - 0.5;
-    const double inset = std::ceil(r - std::sqrt(r * r - h * h) - 0.5);
-    if (std::isnan(inset) || inset <= 0.0) return 0;
-    if (inset >= 2147483647.0) return INT32_MAX;
-    return int32_t(inset);
+    return std::max(truncate_to_i32(std::ceil(r - std::sqrt(r * r - h * h) - 0.5)), 0);
 }
 
 RoundedShape rounded_shape(const RoundedRect& rect) {

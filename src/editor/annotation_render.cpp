@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/rounding.h"
+#include "base/whole_degrees.h"
 #include "editor/fast_blur.h"
 
 namespace zelmot {
@@ -19,7 +21,7 @@ namespace zelmot {
 Rgba8 drawing_color(Rgba8 c) {
     if (c.a == 0 || c.a == 255) return c;
     const float k = 255.0f / float(c.a);
-    auto straight = [k](uint8_t v) { return uint8_t(std::min(255, truncate_to_int(float(v) * k + 0.5f))); };
+    auto straight = [k](uint8_t v) { return uint8_t(std::min(255, truncate_to_i32(float(v) * k + 0.5f))); };
     return {straight(c.r), straight(c.g), straight(c.b), c.a};
 }
 
@@ -172,7 +174,7 @@ void draw_text_annotation(RgbaBitmap& bitmap, const Annotation& an, const Frame&
     const float s = float(2 * f.w + 14);
     const std::vector<std::string_view> lines = text_lines(an.text);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const int64_t y = int64_t(f.b) + truncate_to_int(float(i) * s * kLineSpacing);
+        const int64_t y = int64_t(f.b) + truncate_to_i32(float(i) * s * kLineSpacing);
         if (y >= bitmap.height) break;  // every further line lies lower still
         draw_text(bitmap, *font, f.a, int32_t(y), s, lines[i], f.color);
     }
@@ -194,7 +196,7 @@ constexpr int32_t kMouthStep = 5;
 void draw_arc(RgbaBitmap& bitmap, int32_t cx, int32_t cy, int32_t radius, int32_t from, int32_t to) {
     const float r = float(radius);
     auto point = [&](int32_t t) {
-        return ImagePoint{cx + round_to_int(cos_degrees(t) * r), cy + round_to_int(sin_degrees(t) * r)};
+        return ImagePoint{cx + round_to_i32(cos_degrees_float(t) * r), cy + round_to_i32(sin_degrees_float(t) * r)};
     };
     for (int32_t t = from; t < to; t += kMouthStep) {
         const ImagePoint p = point(t), q = point(t + kMouthStep);

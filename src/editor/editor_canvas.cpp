@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/rounding.h"
 #include "editor/annotation_render.h"
 
 namespace zelmot {
@@ -167,14 +168,14 @@ void finish_resize(EditorDocument& doc, const CanvasGeometry& geo, const ResizeD
     for (ImagePoint& p : an.points) {
         const float screen_x = r.left + float(p.x - doc.crop.x) * scale;
         const float screen_y = r.top + float(p.y - doc.crop.y) * scale;
-        const int32_t x = round_to_int(((screen_x - drag.left) * sx + n.left - r.left) / scale);
-        const int32_t y = round_to_int(((screen_y - drag.top) * sy + n.top - r.top) / scale);
+        const int32_t x = round_to_i32(((screen_x - drag.left) * sx + n.left - r.left) / scale);
+        const int32_t y = round_to_i32(((screen_y - drag.top) * sy + n.top - r.top) / scale);
         p.x = int32_t(std::clamp<int64_t>(int64_t(doc.crop.x) + x, 0, std::max(doc.base.width - 1, 0)));
         p.y = int32_t(std::clamp<int64_t>(int64_t(doc.crop.y) + y, 0, std::max(doc.base.height - 1, 0)));
     }
     if (is_sized_kind(an.kind)) {
         // The text height 2 x width + 14 follows the vertical factor.
-        const int32_t width = round_to_int((sy * sized_height(an.line_width) - 14.0f) * 0.5f);
+        const int32_t width = round_to_i32((sy * sized_height(an.line_width) - 14.0f) * 0.5f);
         an.line_width = uint32_t(std::clamp<int32_t>(width, 1, int32_t(kSizedWidthMax)));
     }
     rerender_document(doc);
@@ -223,8 +224,8 @@ void run_move(EditorDocument& doc, const CanvasGeometry& geo, size_t index, cons
     if (in.canvas.dragged) {
         if (!doc.move_drag) doc.move_drag = MoveDrag{index, 0, 0};
         // Each frame's movement is rounded on its own.
-        doc.move_drag->dx += round_to_int(in.drag_delta.x / geo.scale);
-        doc.move_drag->dy += round_to_int(in.drag_delta.y / geo.scale);
+        doc.move_drag->dx += round_to_i32(in.drag_delta.x / geo.scale);
+        doc.move_drag->dy += round_to_i32(in.drag_delta.y / geo.scale);
     }
     const float ox = doc.move_drag ? float(doc.move_drag->dx) * geo.scale : 0;
     const float oy = doc.move_drag ? float(doc.move_drag->dy) * geo.scale : 0;
@@ -351,7 +352,7 @@ CropRect dragged_crop(const FrameDrag& drag, int64_t ddx, int64_t ddy, int32_t b
 ImagePoint CanvasGeometry::pixel_at(FloatPoint s) const {
     const float fx = std::clamp((s.x - image.left) / scale, 0.0f, float(width - 1));
     const float fy = std::clamp((s.y - image.top) / scale, 0.0f, float(height - 1));
-    return {truncate_to_int(fx), truncate_to_int(fy)};
+    return {truncate_to_i32(fx), truncate_to_i32(fy)};
 }
 
 FloatPoint CanvasGeometry::screen_of(ImagePoint p) const {
@@ -490,8 +491,8 @@ CanvasGeometry begin_canvas_frame(EditorDocument& doc, CanvasRect available, flo
         const float k = ppp > 0 ? ppp : 1;
         if (pointer.position) {
             // Whole physical pixels, which are base pixels of a screenshot.
-            const int64_t ddx = round_to_int((pointer.position->x - drag.start_x) * k);
-            const int64_t ddy = round_to_int((pointer.position->y - drag.start_y) * k);
+            const int64_t ddx = round_to_i32((pointer.position->x - drag.start_x) * k);
+            const int64_t ddy = round_to_i32((pointer.position->y - drag.start_y) * k);
             const CropRect rect = dragged_crop(drag, ddx, ddy, doc.base.width, doc.base.height);
             doc.frame_preview = rect;
             if (pointer.released) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/band_workers.h"
+#include "base/rounding.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -389,10 +390,7 @@ std::array<int32_t, 3> gaussian_box_widths(float sigma) {
     if (wl % 2 == 0) wl -= 1;
     const int32_t wu = wl + 2;
     const double m_ideal = (12.0 * s * s - n * double(wl) * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4.0);
-    // Rounded half away from zero by hand (one C runtime's lround is not exact near halves).
-    const double m_whole = double(int64_t(m_ideal));
-    const double m_fraction = m_ideal - m_whole;
-    const int64_t m = int64_t(m_whole) + (m_fraction >= 0.5 ? 1 : m_fraction <= -0.5 ? -1 : 0);
+    const int32_t m = round_to_i32(m_ideal);
     std::array<int32_t, 3> widths{};
     for (int i = 0; i < n; ++i) widths[size_t(i)] = i < m ? wl : wu;
     return widths;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "editor/shape_geometry.h"
 #include "base/platform.h"
+#include "base/rounding.h"
 #include "base/text_encoding.h"
 
 // The rasteriser lives in this file only (static), so it cannot clash with another copy.
@@ -112,7 +112,7 @@ void draw_text(RgbaBitmap& bitmap, const FontFace& font, int32_t x, int32_t y, f
     if (!usable_size(pixel_size) || bitmap.empty()) return;
     const FontFace::Impl& f = font.impl();
     const float scale = stbtt_ScaleForPixelHeight(&f.info, pixel_size);
-    const int64_t baseline = int64_t(y) + int64_t(round_to_int(scale * float(f.ascent)));
+    const int64_t baseline = int64_t(y) + int64_t(round_to_i32(scale * float(f.ascent)));
     std::vector<unsigned char> coverage;
     lay_out(f, scale, text, [&](int glyph, float pen) {
         const float whole = std::floor(pen);

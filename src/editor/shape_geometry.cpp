@@ -1,5 +1,4 @@
 // Index
-// [SECTION] Conversions and whole-degree trigonometry
 // [SECTION] Discs, spans and the thick-segment walk
 // [SECTION] Filled shapes and lines
 // [SECTION] Point generators: arrows, ellipses, rounded rectangles
@@ -7,98 +6,14 @@
 #include "editor/shape_geometry.h"
 
 #include <algorithm>
-#include <array>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "base/rounding.h"
+#include "base/whole_degrees.h"
+
 namespace zelmot {
-
-// [SECTION] Conversions and whole-degree trigonometry
-
-namespace {
-
-int32_t saturate(float integral) {
-    if (std::isnan(integral)) return 0;
-    if (integral >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (integral < -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return int32_t(integral);
-}
-
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr int32_t kTableFirst = 0, kTableLast = 360;
-
-// sin and cos of x in double by reduction to [-pi/4, pi/4] and short Taylor sums: only basic
-// operations, evaluated by the compiler, so the table is the same in every build. Double is
-// far more exact than the float each value is rounded to.
-struct SinCos {
-    double s, c;
-};
-constexpr SinCos sin_cos(double x) {
-    constexpr double half_pi_hi = 1.5707963267948966;     // nearest double to pi/2
-    constexpr double half_pi_lo = 6.123233995736766e-17;  // pi/2 minus that
-    double qf = x / half_pi_hi;
-    long q = long(qf + 0.5);
-    double r = (x - double(q) * half_pi_hi) - double(q) * half_pi_lo;
-    double r2 = r * r, s = 0, c = 0, term_s = r, term_c = 1;
-    for (int n = 0; n < 14; ++n) {
-        s += term_s;
-        c += term_c;
-        term_s = -term_s * r2 / double((2 * n + 2) * (2 * n + 3));
-        term_c = -term_c * r2 / double((2 * n + 1) * (2 * n + 2));
-    }
-    switch (q % 4) {
-    case 0: return {s, c};
-    case 1: return {c, -s};
-    case 2: return {-s, -c};
-    default: return {-c, s};
-    }
-}
-
-struct TrigTable {
-    std::array<float, kTableLast - kTableFirst + 1> sin{}, cos{};
-};
-constexpr TrigTable make_trig_table() {
-    TrigTable t;
-    for (int32_t d = kTableFirst; d <= kTableLast; ++d) {
-        float radians = float(d) * kDegreesToRadians;  // the float argument a caller would form
-        SinCos sc = sin_cos(double(radians));
-        t.sin[size_t(d)] = float(sc.s);
-        t.cos[size_t(d)] = float(sc.c);
-    }
-    return t;
-}
-constexpr TrigTable kTrig = make_trig_table();
-
-}  // namespace
-
-// Done by hand: one C runtime's roundf adds 0.5 first and so rounds 0.49999997 up.
-// Conversion truncates, and v - trunc(v) is exact for every float below 2^31.
-int32_t round_to_int(float value) {
-    if (std::isnan(value)) return 0;
-    if (!(value > -2147483648.0f) || !(value < 2147483648.0f)) return saturate(value);
-    const int64_t whole = int64_t(value);
-    const float fraction = value - float(whole);
-    const int64_t rounded = whole + (fraction >= 0.5f ? 1 : fraction <= -0.5f ? -1 : 0);
-    return int32_t(std::clamp<int64_t>(rounded, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-int32_t truncate_to_int(float value) {
-    if (std::isnan(value)) return 0;
-    if (!(value > -2147483648.0f) || !(value < 2147483648.0f)) return saturate(value);
-    return int32_t(int64_t(value));
-}
-
-// float(-d) * k is exactly -(float(d) * k), so negative angles come from symmetry; beyond a
-// full turn the argument differs from the reduced one, so the table covers 0..360 only.
-float cos_degrees(int32_t degrees) {
-    assert(degrees >= -kTableLast && degrees <= kTableLast && "angle outside the table");
-    return kTrig.cos[size_t(degrees < 0 ? -degrees : degrees)];
-}
-float sin_degrees(int32_t degrees) {
-    assert(degrees >= -kTableLast && degrees <= kTableLast && "angle outside the table");
-    return degrees < 0 ? -kTrig.sin[size_t(-degrees)] : kTrig.sin[size_t(degrees)];
-}
 
 // [SECTION] Discs, spans and the thick-segment walk
 
@@ -369,8 +284,8 @@ std::vector<ImagePoint> ellipse_points(ImagePoint first, ImagePoint last) {
     std::vector<ImagePoint> out;
     out.reserve(181);
     for (int32_t k = 0; k <= 180; ++k) {
-        out.push_back({int32_t(cx + int64_t(round_to_int(cos_degrees(2 * k) * hw))),
-                       int32_t(cy + int64_t(round_to_int(sin_degrees(2 * k) * hh)))});
+        out.push_back({int32_t(cx + int64_t(round_to_i32(cos_degrees_float(2 * k) * hw))),
+                       int32_t(cy + int64_t(round_to_i32(sin_degrees_float(2 * k) * hh)))});
     }
     return out;
 }
@@ -387,7 +302,7 @@ std::vector<ImagePoint> rounded_rect_points(int32_t left, int32_t top, int32_t r
     for (const RoundCorner& c : corners) {
         for (int32_t n = 0; n <= 6; ++n) {
             const int32_t angle = c.start_degrees + 15 * n;
-            out.push_back({c.cx + round_to_int(cos_degrees(angle) * r), c.cy + round_to_int(sin_degrees(angle) * r)});
+            out.push_back({c.cx + round_to_i32(cos_degrees_float(angle) * r), c.cy + round_to_i32(sin_degrees_float(angle) * r)});
         }
     }
     return out;
@@ -397,7 +312,7 @@ std::vector<ImagePoint> round_polygon_points(const FloatPolygon& polygon) {
     std::vector<ImagePoint> out;
     out.reserve(polygon.size());
     for (const FloatPoint& p : polygon) {
-        const ImagePoint q{round_to_int(p.x), round_to_int(p.y)};
+        const ImagePoint q{round_to_i32(p.x), round_to_i32(p.y)};
         if (out.empty() || !(out.back() == q)) out.push_back(q);
     }
     if (out.size() > 1 && out.front() == out.back()) out.pop_back();

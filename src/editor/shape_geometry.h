@@ -33,17 +33,6 @@ struct RoundCorner {
 
 enum class ArrowStyle : uint8_t { Normal, Open, Hollow, DoubleHeaded, Wide };
 
-// Float to integer: half away from zero (or toward zero), saturating at the 32-bit limits;
-// NaN gives 0.
-int32_t round_to_int(float value);
-int32_t truncate_to_int(float value);
-
-// cos and sin of float(degrees) * 0.017453292f, correctly rounded to float, from a table
-// computed at compile time (the library functions differ between the two C runtimes).
-// Whole degrees from -360 to 720.
-float cos_degrees(int32_t degrees);
-float sin_degrees(int32_t degrees);
-
 // A disc of integer radius by the midpoint circle algorithm: half_widths()[dy] is how far
 // the disc reaches left and right of its centre on the row dy away from it.
 class DiscShape {

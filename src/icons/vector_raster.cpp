@@ -7,45 +7,9 @@
 
 namespace zelmot::vec {
 
-// [SECTION] Whole-degree trigonometry
+// [SECTION] Points on a circle
 
-namespace {
-
-// sin of 0..90 degrees, summed as a Taylor series at compile time. Only basic operations,
-// so the table is the same in every build; the exact points are pinned.
-constexpr std::array<double, 91> make_quarter_sine() {
-    std::array<double, 91> t{};
-    constexpr double pi = 3.14159265358979323846;
-    for (int d = 0; d <= 90; ++d) {
-        double x = pi * d / 180.0;
-        double term = x, sum = x;
-        for (int n = 1; n < 24; ++n) {
-            term = -term * x * x / double((2 * n) * (2 * n + 1));
-            sum += term;
-        }
-        t[d] = sum;
-    }
-    t[0] = 0.0;
-    t[30] = 0.5;
-    t[90] = 1.0;
-    return t;
-}
-constexpr std::array<double, 91> kQuarterSine = make_quarter_sine();
-
-}  // namespace
-
-double sin_deg(int degrees) {
-    int d = degrees % 360;
-    if (d < 0) d += 360;
-    if (d <= 90) return kQuarterSine[d];
-    if (d <= 180) return kQuarterSine[180 - d];
-    if (d <= 270) return -kQuarterSine[d - 180];
-    return -kQuarterSine[360 - d];
-}
-
-double cos_deg(int degrees) { return sin_deg(degrees + 90); }
-
-Vec2 on_circle(Vec2 c, double r, int degrees) { return {c.x + r * cos_deg(degrees), c.y + r * sin_deg(degrees)}; }
+Vec2 on_circle(Vec2 c, double r, int degrees) { return {c.x + r * cos_degrees(degrees), c.y + r * sin_degrees(degrees)}; }
 
 // [SECTION] Shape nodes
 
@@ -269,8 +233,8 @@ Shape arc(Vec2 centre, double radius, int from_deg, int to_deg, double width) {
     n.c = centre;
     n.r = radius;
     n.half = width * 0.5;
-    n.s = {cos_deg(from_deg), sin_deg(from_deg)};
-    n.e = {cos_deg(to_deg), sin_deg(to_deg)};
+    n.s = {cos_degrees(from_deg), sin_degrees(from_deg)};
+    n.e = {cos_degrees(to_deg), sin_degrees(to_deg)};
     n.sweep = to_deg - from_deg;
     return make(n);
 }
@@ -322,8 +286,8 @@ Shape rotate(const Shape& shape, Vec2 centre, int degrees) {
     TransformNode n;
     n.inner = shape;
     n.centre = centre;
-    n.c = cos_deg(degrees);
-    n.s = sin_deg(degrees);
+    n.c = cos_degrees(degrees);
+    n.s = sin_degrees(degrees);
     return make(std::move(n));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/rgba_bitmap.h"
+#include "base/whole_degrees.h"
 
 namespace zelmot::vec {
 
@@ -18,10 +19,7 @@ struct Vec2 {
     double x = 0, y = 0;
 };
 
-// Sine and cosine of whole degrees from the fixed table. Angles grow clockwise on screen
-// (y points down): 0° is to the right, 90° straight down.
-double sin_deg(int degrees);
-double cos_deg(int degrees);
+// The point at a whole number of degrees (base/whole_degrees: clockwise from the right).
 Vec2 on_circle(Vec2 centre, double radius, int degrees);
 
 struct Box {

@@ -1,16 +1,8 @@
 #include "main/tray_icon_event.h"
 
-#include <cmath>
-#include <limits>
+#include "base/rounding.h"
 
 namespace zelmot {
-
-int32_t tray_coordinate_to_i32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (value <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);  // truncates toward zero
-}
 
 std::optional<AppCommand> tray_event_command(const TrayIconEvent& event, bool tray_click_captures) {
     if (event.kind != TrayEventKind::Click || event.state != TrayButtonState::Up) return std::nullopt;
@@ -18,7 +10,7 @@ std::optional<AppCommand> tray_event_command(const TrayIconEvent& event, bool tr
     case TrayButton::Left:
         return command(tray_click_captures ? AppCommandTag::CaptureScreenshot : AppCommandTag::Show);
     case TrayButton::Right:
-        return show_tray_menu_command(tray_coordinate_to_i32(event.x), tray_coordinate_to_i32(event.y));
+        return show_tray_menu_command(truncate_to_i32(event.x), truncate_to_i32(event.y));
     case TrayButton::Middle:
         break;
     }

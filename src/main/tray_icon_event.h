@@ -23,8 +23,6 @@ struct TrayIconEvent {
     uint32_t icon_id = 0;
 };
 
-// Truncated toward zero, saturated to int32, NaN as 0.
-int32_t tray_coordinate_to_i32(double value);
 
 // A left release shows the program (or starts a screenshot when a tray click captures), a
 // right release opens the tray menu at the pointer; every other event does nothing.

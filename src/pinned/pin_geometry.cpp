@@ -4,15 +4,9 @@
 #include <cmath>
 #include <limits>
 
-namespace zelmot {
+#include "base/rounding.h"
 
-int32_t round_to_i32(double value) {
-    if (std::isnan(value)) return 0;
-    const double r = std::round(value);  // halves away from zero
-    if (r >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (r <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(r);
-}
+namespace zelmot {
 
 PinSize pin_display_size(uint32_t image_width, uint32_t image_height) {
     const double w = double(image_width), h = double(image_height);

@@ -34,9 +34,6 @@ inline constexpr int32_t kPinMaxOuterWidth = 3600;
 inline constexpr int32_t kPinMinOuterHeight = 100;
 inline constexpr int32_t kPinMaxOuterHeight = 2400;
 
-// Nearest integer, halves away from zero, saturating at the 32-bit limits; NaN gives 0.
-int32_t round_to_i32(double value);
-
 // The first size: within 800 × 600, never enlarged, aspect ratio kept.
 PinSize pin_display_size(uint32_t image_width, uint32_t image_height);
 // The outer window size for a display size.

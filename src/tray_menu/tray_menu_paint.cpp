@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/rounding.h"
+
 namespace zelmot {
 namespace {
 
@@ -44,13 +46,7 @@ TrayMenuPalette tray_menu_palette(bool dark) {
     return {{242, 245, 246}, {255, 255, 255}, {226, 232, 240}, {198, 219, 245}, {181, 193, 206}, {23, 38, 56}};
 }
 
-int32_t scale_tray_metric(double value, float scale) {
-    double v = std::round(value * double(scale));  // std::round: halves away from zero
-    if (std::isnan(v)) return 0;
-    if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
-}
+int32_t scale_tray_metric(double value, float scale) { return round_to_i32(value * double(scale)); }
 
 TrayMenuMetrics tray_menu_metrics(float scale) {
     TrayMenuMetrics m;

@@ -160,31 +160,6 @@ TEST(FloatPolygon, RoundsMergesAndFallsBackToALineOrNothing) {
     EXPECT_TRUE(inked(dot).empty());
 }
 
-TEST(Conversions, RoundHalfAwayTruncateAndSaturate) {
-    struct Case {
-        float v;
-        int32_t round, trunc;
-    } cases[] = {
-        {2.5f, 3, 2},   {-2.5f, -3, -2}, {0.49999997f, 0, 0}, {-2.7f, -3, -2},
-        {3e9f, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
-        {-3e9f, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()},
-        {std::numeric_limits<float>::quiet_NaN(), 0, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(round_to_int(c.v), c.round) << c.v;
-        EXPECT_EQ(truncate_to_int(c.v), c.trunc) << c.v;
-    }
-}
-
-// The table holds what a correctly rounded cosf/sinf gives for the float radians.
-TEST(WholeDegrees, TableMatchesTheRoundedFunctionOfTheFloatArgument) {
-    for (int d = -360; d <= 360; ++d) {
-        const double radians = double(float(d) * 0.017453292f);
-        EXPECT_EQ(cos_degrees(d), float(std::cos(radians))) << d;
-        EXPECT_EQ(sin_degrees(d), float(std::sin(radians))) << d;
-    }
-}
-
 TEST(EllipsePoints, CentreHalfAxesAndClosure) {
     const std::vector<ImagePoint> p = ellipse_points({0, 0}, {10, 6});
     ASSERT_EQ(p.size(), 181u);

@@ -7,18 +7,6 @@
 namespace zelmot::vec {
 namespace {
 
-TEST(WholeDegreeTable, MatchesTheCircleAtItsExactPointsAndStaysOnIt) {
-    struct Case {
-        int deg;
-        double sin, cos;
-    } cases[] = {{0, 0, 1}, {30, 0.5, std::sqrt(3.0) / 2}, {90, 1, 0}, {180, 0, -1}, {270, -1, 0}, {-90, -1, 0}, {450, 1, 0}};
-    for (const Case& c : cases) {
-        EXPECT_NEAR(sin_deg(c.deg), c.sin, 1e-15) << c.deg;
-        EXPECT_NEAR(cos_deg(c.deg), c.cos, 1e-15) << c.deg;
-    }
-    for (int d = 0; d < 360; ++d) EXPECT_NEAR(sin_deg(d) * sin_deg(d) + cos_deg(d) * cos_deg(d), 1.0, 1e-15) << d;
-}
-
 double total_alpha(const Canvas& canvas) {
     RgbaBitmap glyph = canvas.to_white_glyph();
     double sum = 0;

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "pinned/pin_geometry.h"
 
 namespace zelmot {
@@ -29,18 +26,6 @@ TEST(PinGeometry, FirstFitStaysWithinLimitsAndNeverEnlarges) {
         EXPECT_EQ(d, c.display);
         EXPECT_EQ(pin_outer_size(d), c.outer);
     }
-}
-
-TEST(PinGeometry, RoundingIsHalfAwayFromZeroAndSaturating) {
-    struct Case {
-        double v;
-        int32_t want;
-    };
-    const Case cases[] = {{2.5, 3},  {-2.5, -3}, {2.4999, 2}, {0.5, 1},
-                          {1e300, std::numeric_limits<int32_t>::max()},
-                          {-1e300, std::numeric_limits<int32_t>::min()},
-                          {std::nan(""), 0}};
-    for (const Case& c : cases) EXPECT_EQ(round_to_i32(c.v), c.want) << c.v;
 }
 
 TEST(PinGeometry, WheelZoomClampsEachSideOnItsOwn) {

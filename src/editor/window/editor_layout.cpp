@@ -6,6 +6,8 @@
 #include <limits>
 #include <tuple>
 
+#include "base/rounding.h"
+
 namespace zelmot {
 
 namespace {
@@ -40,14 +42,6 @@ constexpr std::array<ShortcutRow, 5> kEditorShortcuts = {{
 }};
 
 bool finite(float v) { return std::isfinite(v); }
-
-int32_t round_saturating(float value) {
-    if (std::isnan(value)) return 0;
-    const double r = std::round(double(value));  // halves away from zero
-    if (r >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (r <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(r);
-}
 
 }  // namespace
 
@@ -104,12 +98,12 @@ std::vector<RoundedRect> scale_shape_rects(std::span<const ShapeRect> pieces, fl
     for (const ShapeRect& r : pieces) {
         if (!finite(r.left) || !finite(r.top) || !finite(r.right) || !finite(r.bottom)) continue;
         if (!(r.left < r.right) || !(r.top < r.bottom)) continue;
-        const int32_t corner = round_saturating(r.corner * p);
+        const int32_t corner = round_to_i32(r.corner * p);
         const int32_t diameter = corner > std::numeric_limits<int32_t>::max() / 2   ? std::numeric_limits<int32_t>::max()
                                  : corner < std::numeric_limits<int32_t>::min() / 2 ? std::numeric_limits<int32_t>::min()
                                                                                     : corner * 2;
-        out.push_back({round_saturating(r.left * p), round_saturating(r.top * p), round_saturating(r.right * p),
-                       round_saturating(r.bottom * p), diameter});
+        out.push_back({round_to_i32(r.left * p), round_to_i32(r.top * p), round_to_i32(r.right * p),
+                       round_to_i32(r.bottom * p), diameter});
     }
     return out;
 }
