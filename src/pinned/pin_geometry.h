@@ -7,21 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/geometry.h"
+
 namespace zelmot {
-
-struct PinSize {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const PinSize&) const = default;
-};
-
-struct PinPlacement {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const PinPlacement&) const = default;
-};
 
 inline constexpr int32_t kPinMaxFitWidth = 800;
 inline constexpr int32_t kPinMaxFitHeight = 600;
@@ -35,14 +23,13 @@ inline constexpr int32_t kPinMinOuterHeight = 100;
 inline constexpr int32_t kPinMaxOuterHeight = 2400;
 
 // The first size: within 800 × 600, never enlarged, aspect ratio kept.
-PinSize pin_display_size(uint32_t image_width, uint32_t image_height);
+Size pin_display_size(uint32_t image_width, uint32_t image_height);
 // The outer window size for a display size.
-PinSize pin_outer_size(PinSize display);
+Size pin_outer_size(Size display);
 // The outer size after one wheel notch (a positive delta zooms in), clamped per side.
-PinSize pin_wheel_size(PinSize outer, int32_t wheel_delta);
-// The image fitted into the client area, centred; it may be enlarged.
-PinPlacement pin_image_placement(int32_t client_width, int32_t client_height, uint32_t image_width,
-                                 uint32_t image_height);
+Size pin_wheel_size(Size outer, int32_t wheel_delta);
+// Where the image goes in the client area: fitted, centred; it may be enlarged.
+Rect pin_image_in_client(Size client, uint32_t image_width, uint32_t image_height);
 
 enum class PinMenuItem : uint32_t { ReturnToEditor = 1, ResetZoom = 2, Close = 3 };
 
@@ -61,11 +48,11 @@ inline constexpr PinMenuEntry kPinMenu[] = {
 struct PinMenuEffect {
     bool return_to_editor = false;
     bool destroy = false;
-    std::optional<PinSize> resize_outer;  // position and z-order kept
+    std::optional<Size> resize_outer;  // position and z-order kept
     bool operator==(const PinMenuEffect&) const = default;
 };
 
 // `command` as the menu returned it; 0 (dismissed) or an unknown id does nothing.
-PinMenuEffect pin_menu_effect(uint32_t command, PinSize display);
+PinMenuEffect pin_menu_effect(uint32_t command, Size display);
 
 }  // namespace zelmot

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/error_text.h"
+#include "base/geometry_win.h"
 #include "base/text_encoding.h"
 #include "pinned/pin_geometry.h"
 
@@ -34,8 +35,7 @@ void paint(HWND window, const PinnedWindowShared& shared) {
     RECT client;
     GetClientRect(window, &client);
     if (shared.width > 0 && shared.height > 0) {
-        const PinPlacement at = pin_image_placement(client.right - client.left, client.bottom - client.top,
-                                                    shared.width, shared.height);
+        const Rect image_in_client = pin_image_in_client(rect_from_win(client).size(), shared.width, shared.height);
         // Bit fields that take the bytes as red, green, blue and ignore alpha: no conversion.
         BITMAPV4HEADER header{};
         header.bV4Size = sizeof(header);
@@ -50,8 +50,9 @@ void paint(HWND window, const PinnedWindowShared& shared) {
         header.bV4AlphaMask = 0;
         SetStretchBltMode(dc, HALFTONE);
         SetBrushOrgEx(dc, 0, 0, nullptr);  // HALFTONE needs it reset
-        StretchDIBits(dc, at.left, at.top, at.width, at.height, 0, 0, int(shared.width), int(shared.height),
-                      shared.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, image_in_client.x(), image_in_client.y(), image_in_client.width(), image_in_client.height(),
+                      0, 0, int(shared.width), int(shared.height), shared.pixels.data(),
+                      reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
     }
     EndPaint(window, &ps);
 }
@@ -74,7 +75,7 @@ void show_context_menu(HWND window) {
 void zoom(HWND window, int32_t delta) {
     RECT r;
     if (!GetWindowRect(window, &r)) return;
-    const PinSize next = pin_wheel_size({r.right - r.left, r.bottom - r.top}, delta);
+    const Size next = pin_wheel_size(rect_from_win(r).size(), delta);
     SetWindowPos(window, nullptr, 0, 0, next.width, next.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -152,12 +153,12 @@ std::expected<std::unique_ptr<PinnedWindowWin>, std::string> create_pin_window(R
     shared->height = uint32_t(image.height > 0 ? image.height : 0);
     shared->pixels = std::move(image.pixels);
     shared->context = std::move(context);
-    const PinSize display = pin_display_size(shared->width, shared->height);
+    const Size display = pin_display_size(shared->width, shared->height);
     shared->display_width = display.width;
     shared->display_height = display.height;
 
     if (!register_pin_class()) return std::unexpected(fmt::format("Окно не создано: {}", last_os_error_text()));
-    const PinSize outer = pin_outer_size(display);
+    const Size outer = pin_outer_size(display);
     HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPinClass, kPinTitle,
                                   WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
                                   CW_USEDEFAULT, outer.width, outer.height, nullptr, nullptr,

@@ -8,7 +8,7 @@ namespace {
 TEST(PinGeometry, FirstFitStaysWithinLimitsAndNeverEnlarges) {
     struct Case {
         uint32_t w, h;
-        PinSize display, outer;
+        Size display, outer;
     };
     const Case cases[] = {
         {1600, 900, {800, 450}, {816, 489}},  // width-limited
@@ -22,32 +22,32 @@ TEST(PinGeometry, FirstFitStaysWithinLimitsAndNeverEnlarges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        const PinSize d = pin_display_size(c.w, c.h);
+        const Size d = pin_display_size(c.w, c.h);
         EXPECT_EQ(d, c.display);
         EXPECT_EQ(pin_outer_size(d), c.outer);
     }
 }
 
 TEST(PinGeometry, WheelZoomClampsEachSideOnItsOwn) {
-    PinSize outer{816, 489};
-    EXPECT_EQ(pin_wheel_size(outer, 120), (PinSize{913, 547}));
-    EXPECT_EQ(pin_wheel_size(outer, -120), (PinSize{728, 436}));
-    EXPECT_EQ(pin_wheel_size(outer, 0), (PinSize{728, 436}));  // zero counts as down
+    Size outer{816, 489};
+    EXPECT_EQ(pin_wheel_size(outer, 120), (Size{913, 547}));
+    EXPECT_EQ(pin_wheel_size(outer, -120), (Size{728, 436}));
+    EXPECT_EQ(pin_wheel_size(outer, 0), (Size{728, 436}));  // zero counts as down
 
-    PinSize up = outer;
+    Size up = outer;
     for (int i = 0; i < 20; ++i) up = pin_wheel_size(up, 120);
-    EXPECT_EQ(up, (PinSize{3600, 2400}));  // aspect ratio changes at the limit
+    EXPECT_EQ(up, (Size{3600, 2400}));  // aspect ratio changes at the limit
 
-    PinSize down = outer;
+    Size down = outer;
     for (int i = 0; i < 40; ++i) down = pin_wheel_size(down, -120);
-    EXPECT_EQ(down, (PinSize{100, 100}));
+    EXPECT_EQ(down, (Size{100, 100}));
 }
 
 TEST(PinGeometry, ImageIsFittedAndCentredInTheClientArea) {
     struct Case {
         int32_t cw, ch;
         uint32_t iw, ih;
-        PinPlacement want;
+        Rect want;  // the image in the client area
     };
     const Case cases[] = {
         {800, 450, 1600, 900, {0, 0, 800, 450}},     // exact first fit
@@ -59,19 +59,19 @@ TEST(PinGeometry, ImageIsFittedAndCentredInTheClientArea) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cw << "x" << c.ch);
-        EXPECT_EQ(pin_image_placement(c.cw, c.ch, c.iw, c.ih), c.want);
+        EXPECT_EQ(pin_image_in_client({c.cw, c.ch}, c.iw, c.ih), c.want);
     }
 }
 
 TEST(PinGeometry, MenuCommands) {
-    const PinSize display{800, 450};
+    const Size display{800, 450};
     struct Case {
         uint32_t command;
         PinMenuEffect want;
     };
     const Case cases[] = {
         {1, {true, true, std::nullopt}},  // back to the editor, window destroyed
-        {2, {false, false, PinSize{816, 489}}},
+        {2, {false, false, Size{816, 489}}},
         {3, {false, true, std::nullopt}},
         {0, {}},   // menu dismissed
         {42, {}},  // unknown id
