@@ -173,13 +173,15 @@ uint8_t to_byte(float sum) {
 }
 
 #if ZELMOT_RESIZE_SSE2
-// Four values to_byte'd, as 32-bit integers.
+// Four values to_byte'd, as 32-bit integers. The rounding stays in floats and is still exact:
+// v + 0.5 truncated is v's whole part, plus one when its fraction is a half or more, and for
+// v in 0..255 that fraction is exact in floats.
 __m128i to_bytes(__m128 sum) {
     const __m128 v = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sum, _mm_setzero_ps()), _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f));
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(v), half));
-    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
-    return _mm_unpacklo_epi64(lo, hi);
+    const __m128i whole = _mm_cvttps_epi32(v);
+    const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f)));  // all ones: -1
+    return _mm_sub_epi32(whole, up);
 }
 #endif
 
