@@ -1,8 +1,10 @@
 #include "forms/form_window_gui.h"
 
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "chrome/look_kit.h"
 #include "forms/form_style_gui.h"
@@ -17,6 +19,17 @@ constexpr ImGuiWindowFlags kFormFlags = ImGuiWindowFlags_NoDecoration | ImGuiWin
 // The veil of a disabled pill, in the window's colour.
 constexpr Color32 kVeilDark = Color32{27, 32, 40, 150}, kVeilLight = Color32{240, 243, 246, 150};
 constexpr float kPillRadius = 9;
+
+// While a box has the keyboard the toolkit edits a copy of its own and writes it back every
+// frame, so a string changed from outside meanwhile (a recognition's result) would be
+// overwritten unseen. Such a change ends the edit: the box shows the string, and a click
+// starts editing it.
+void end_edit_of_a_string_changed_outside(const char* id, const std::string& text) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.ActiveId == 0 || g.ActiveId != ImGui::GetID(id)) return;
+    const ImGuiInputTextState& edit = g.InputTextState;
+    if (edit.ID == g.ActiveId && edit.TextAIsValid && std::strcmp(edit.TextA.Data, text.c_str()) != 0) ImGui::ClearActiveID();
+}
 
 }  // namespace
 
@@ -102,10 +115,12 @@ bool choice_box(const char* id, std::string& value, std::string_view shown, std:
 }
 
 bool input_text(const char* id, std::string& text) {
+    end_edit_of_a_string_changed_outside(id, text);
     return ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize, resize_string_buffer, &text);
 }
 
 bool input_text_multiline(const char* id, std::string& text, ImVec2 size) {
+    end_edit_of_a_string_changed_outside(id, text);
     return ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, size, ImGuiInputTextFlags_CallbackResize,
                                      resize_string_buffer, &text);
 }

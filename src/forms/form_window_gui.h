@@ -41,7 +41,8 @@ bool show_form_pill(const char* text, bool primary, float width, bool enabled);
 bool choice_box(const char* id, std::string& value, std::string_view shown, std::span<const ChoiceName> choices,
                 float width);
 
-// Text boxes bound to `text`, growing it as the user types.
+// Text boxes bound to `text`, growing it as the user types. A string changed by the program
+// while its box has the keyboard ends the edit, so the box shows the new string.
 bool input_text(const char* id, std::string& text);
 bool input_text_multiline(const char* id, std::string& text, ImVec2 size);
 

@@ -199,6 +199,49 @@ TEST_F(OcrWindow, EditedTextIsWhatIsCopied) {
     EXPECT_EQ(clipboard(), "Привет, мир");
 }
 
+// The toolkit edits its own copy of the box it has the keyboard in: a result arriving while
+// the user is in the empty box must still be shown, kept, copied, and edited from there.
+TEST_F(OcrWindow, AResultArrivingWhileTheUserIsInTheBoxIsShownAndCopied) {
+    const char* const kText = "Zelmot распознаёт текст\nA line in English";
+    // What the box shows, inside its frame, with the pointer away from it.
+    auto box_pixels = [](HeadlessWindow& w, const ImRect& box) {
+        return sub_image(w.render(), int32_t(box.Min.x) + 2, int32_t(box.Min.y) + 2, int32_t(box.GetWidth()) - 4,
+                         int32_t(box.GetHeight()) - 4);
+    };
+    Sender<OcrOutcome> tx = fields.start();
+    frame();
+    const std::vector<ImRect> boxes = fields_drawn();
+    ASSERT_EQ(boxes.size(), 2u);
+    const ImRect box = boxes[1];
+    click(centre(box));
+    ASSERT_TRUE(tx.send(OcrText{kText, "русский"}));
+    frame();
+    frame();
+    EXPECT_EQ(fields.recognition_status, "Готово · русский");
+    EXPECT_EQ(fields.recognized_text, std::optional<std::string>(kText)) << "the box's empty copy was written back";
+
+    // The same result in a window nobody clicked into.
+    HeadlessWindow untouched{textures, kWidth, kHeight, true, 1.0f, "ocr"};
+    Fields finished;
+    Sender<OcrOutcome> finished_tx = finished.start();
+    ASSERT_TRUE(finished_tx.send(OcrText{kText, "русский"}));
+    auto finished_body = [&] {
+        OcrWindowState state = finished.state();
+        show_ocr_window(state, false);
+    };
+    untouched.frame(finished_body);
+    untouched.frame(finished_body);
+    EXPECT_TRUE(box_pixels(window, box) == box_pixels(untouched, box)) << "the box does not show the result";
+
+    set_clipboard("before");
+    click(centre(pills(true, 150).at(0)));
+    EXPECT_EQ(clipboard(), kText) << "«Скопировать текст» copies what the box shows";
+
+    click(ImVec2(box.Max.x - 10, box.Max.y - 10));  // below the text: the end
+    type("!");
+    EXPECT_EQ(fields.recognized_text, std::optional<std::string>(std::string(kText) + "!")) << "editing goes on from the result";
+}
+
 TEST_F(OcrWindow, TheLanguageBoxChangesOnlyTheNextRecognitionsTag) {
     struct Case {
         std::string before;
