@@ -76,23 +76,28 @@ AreaResponse sense_area(const char* id, const CanvasRect& rect, FloatPoint* drag
     AreaResponse r;
     r.hovered = ImGui::IsItemHovered();
     r.pressed = ImGui::IsItemActivated() && io.MouseClicked[0];
+    // Read and written by value: adding an entry to the storage moves the others.
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID item = ImGui::GetItemID();
-    bool& press_dragged = *storage->GetBoolRef(salted_id(item, "press-dragged"), false);
-    bool& double_press = *storage->GetBoolRef(salted_id(item, "double-press"), false);
+    const ImGuiID press_dragged_key = salted_id(item, "press-dragged"), double_press_key = salted_id(item, "double-press");
+    bool press_dragged = storage->GetBool(press_dragged_key, false);
+    bool double_press = storage->GetBool(double_press_key, false);
     if (r.pressed) {
         press_dragged = false;
         double_press = io.MouseDoubleClicked[0];
     }
     const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(0);
     if (dragging) press_dragged = true;
+    storage->SetBool(press_dragged_key, press_dragged);
+    storage->SetBool(double_press_key, double_press);
     r.clicked = released_over && !press_dragged;
     r.double_clicked = r.clicked && double_press;
-    bool& was = *storage->GetBoolRef(salted_id(item, "drag"), false);
+    const ImGuiID drag_key = salted_id(item, "drag");
+    const bool was = storage->GetBool(drag_key, false);
     r.drag_started = dragging && !was;
     r.dragged = dragging;
     r.drag_stopped = was && !dragging;
-    was = dragging;
+    storage->SetBool(drag_key, dragging);
     if (drag_delta && dragging) {
         // The first dragged frame also carries the movement below the drag threshold.
         const ImVec2 d = r.drag_started ? io.MousePos - io.MouseClickedPos[0] : io.MouseDelta;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include <vector>
 
 #include "editor/annotation_render.h"
@@ -110,6 +112,27 @@ TEST_F(CanvasGui, ClickToolsActOnAReleaseWithoutADrag) {
             ASSERT_EQ(doc.annotations.size(), 1u) << int(tool) << ": at the release";
             EXPECT_EQ(doc.annotations[0]->points, (std::vector<ImagePoint>{{50, 30}}));
         }
+    }
+}
+
+// What a press under way has been so far lives in the window's storage, whose entries move
+// when one is added. A press on the canvas's first frame, before its entries exist, at every
+// fill of the storage (one of which makes the storage grow between them), is a click.
+TEST_F(CanvasGui, APressOnTheCanvasFirstFrameIsAClickHoweverFullTheStorageIs) {
+    doc.tool = Tool::Numbering;
+    const ImVec2 at{100, 100};
+    for (int filled = 0; filled <= 40; ++filled) {
+        pause(at);
+        window.frame(
+            [&] {
+                ImGuiStorage* storage = ImGui::GetStateStorage();
+                storage->Clear();  // the areas' entries go: their first frame again
+                for (int i = 0; i < filled; ++i) storage->SetInt(ImHashStr("filler", 0, ImU32(i + 1)), 0);
+                run_editor_canvas(doc, ImVec2(0, 40), available_max);
+            },
+            {at, true});
+        frame({at, false});
+        ASSERT_EQ(doc.annotations.size(), size_t(filled + 1)) << filled << " entries before the canvas's";
     }
 }
 
