@@ -362,9 +362,13 @@ void paint_app_logo() {
     LogoTexture* logo = store.get<LogoTexture>("application-logo");
     if (!logo) {
         std::optional<RgbaBitmap> image = app_icon_source() ? app_icon_source()() : std::nullopt;
-        if (!image || image->empty()) return;  // the next frame tries again
-        std::shared_ptr<GuiTexture> texture = GuiTexture::upload(*image);
-        if (!texture) return;
+        std::shared_ptr<GuiTexture> texture = image && !image->empty() ? GuiTexture::upload(*image) : nullptr;
+        if (!texture) {
+            // An empty place of the logo's size, so what follows stays where it belongs; the
+            // next frame tries again.
+            ImGui::Dummy(ImVec2(kLogoSide, kLogoSide));
+            return;
+        }
         logo = &store.put("application-logo", LogoTexture{std::move(texture), image->width, image->height});
     }
     const float scale = kLogoSide / float(std::max(logo->width, logo->height));

@@ -464,6 +464,8 @@ TEST_F(LookKit, LogoLeavesAnEmptyPlaceUntilTheIconLoads) {
     const size_t start = textures.created_count();
     window.frame(body);
     EXPECT_EQ(textures.created_count(), start);
+    EXPECT_EQ(size.x, 30) << "the place is kept";
+    EXPECT_EQ(size.y, 30);
     available = true;
     window.frame(body);
     EXPECT_EQ(textures.created_count(), start + 1);

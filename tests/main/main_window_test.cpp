@@ -8,6 +8,8 @@
 #include "headless_gui.h"
 #include "main/app_icon.h"
 #include "main/main_window_gui.h"
+#include "chrome/look_constants.h"
+#include "chrome/look_kit.h"
 #include "base/platform.h"
 
 namespace zelmot {
@@ -128,6 +130,38 @@ TEST_F(MainWindow, LogoIsTheEmbeddedIcon) {
         shown = shown || (pixels && *pixels == *icon);
     }
     EXPECT_TRUE(shown);
+}
+
+// Where the logo row draws "Zelmot": the box of the glyphs in the light palette's strong ink
+// within the row (24 to 60 points from the top).
+ImRect product_name_box(HeadlessWindow& window) {
+    ImGui::SetCurrentContext(window.context());
+    const ImGuiWindow* w = ImGui::FindWindowByName("##main-window");
+    const Color32 ink = look::kStrongTextLight;
+    ImRect box(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    if (!w) return box;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) {
+        if (v.col == IM_COL32(ink.r, ink.g, ink.b, ink.a) && v.pos.y > 24 && v.pos.y < 24 + 36) box.Add(v.pos);
+    }
+    return box;
+}
+
+// The logo keeps its place when the icon cannot be shown, so the name stays where it is.
+TEST_F(MainWindow, TheProductNameStaysInPlaceWithoutTheLogo) {
+    HeadlessWindow without(textures, kWidth, kHeight, false);
+    set_app_icon_source(nullptr);
+    frame(without);
+    const ImRect alone = product_name_box(without);
+    set_app_icon_source(load_app_icon);
+    HeadlessWindow with(textures, kWidth, kHeight, false);
+    frame(with);
+    const ImRect beside = product_name_box(with);
+    ASSERT_LT(beside.Min.x, beside.Max.x) << "no product name drawn";
+    // The centred row of 144 points starts at 133; the name follows the 30-point logo.
+    EXPECT_GE(beside.Min.x, (kWidth - 144) / 2.0f + 30);
+    EXPECT_EQ(alone.Min.x, beside.Min.x);
+    EXPECT_EQ(alone.Min.y, beside.Min.y);
+    EXPECT_EQ(alone.Max.x, beside.Max.x);
 }
 
 // An error text longer than the window is wide wraps inside the frame's margins, each line
