@@ -387,7 +387,7 @@ EditorView show_editor(AppState& state, AppEnv& env) {
 
     ViewportSpec window_options;
     window_options.id = std::string(kEditorId);
-    window_options.title = "Zelmot — редактор";
+    window_options.title = kEditorTitle;
     window_options.inner_size = {1000, 680};
     window_options.min_inner_size = {500, 300};
     window_options.resizable = true;

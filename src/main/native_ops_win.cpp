@@ -13,6 +13,7 @@
 
 #include "base/error_text.h"
 #include "base/image_codecs.h"
+#include "editor/window/editor_host.h"
 #include "main/opened_file.h"
 #include "base/text_encoding.h"
 #include "base/unique_handles_win.h"

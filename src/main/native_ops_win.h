@@ -17,7 +17,6 @@ namespace zelmot {
 
 inline constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr wchar_t kAutostartValue[] = L"Zelmotik";
-inline constexpr char kEditorTitle[] = "Zelmot — редактор";
 
 // Writes (only when it differs) or removes the quoted program path under the Run key.
 std::expected<void, std::string> set_autostart(bool enabled);

@@ -22,6 +22,8 @@
 namespace zelmot {
 
 inline constexpr std::string_view kEditorViewportId = "screenshot-editor";
+// The editor window's title, by which its native window is also found.
+inline constexpr char kEditorTitle[] = "Zelmot — редактор";
 inline constexpr std::string_view kOcrViewportId = "ocr";
 
 // What a save worker owns: nothing of the editor, only copies and its channel end.
