@@ -1,5 +1,6 @@
 // Driving the program itself on the test bed: starting it with its own settings folder,
-// waiting for its windows, and the user's input (keys, clicks, drags) through SendInput.
+// waiting for its windows, and the user's input (keys, clicks, drags) through SendInput or
+// through the bed's own pointer and keyboard.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "base/text_encoding.h"
 #include "capture/region_selection_win.h"
+#include "encoder_bed/encoder_link_win.h"  // the Unix paths of the bed's files
 #include "settings/settings_file.h"
 #include "test_support.h"
 
@@ -119,6 +122,36 @@ inline void drag(POINT from, POINT to, int steps = 2, std::chrono::milliseconds 
     send_inputs({button_input(MOUSEEVENTF_LEFTUP)});
 }
 
+// The test bed's own pointer and keyboard: xdotool `commands` on its X server, so the input
+// goes through the window manager as a user's does (SendInput skips both). Returns once
+// xdotool has finished: Wine gives no handle to wait on for a host program, so the shell
+// that runs it leaves a file behind. False when it did not run or failed. Needs the
+// zelmot_encoder_link library.
+inline bool bed_input(const std::string& commands) {
+    const TempDir dir("zelmot-bed-input");
+    const std::filesystem::path done = dir.path() / "done", failed = dir.path() / "failed";
+    const auto done_unix = encoder_bed::unix_path_of(done.c_str());
+    const auto failed_unix = encoder_bed::unix_path_of(failed.c_str());
+    if (!done_unix || !failed_unix) return false;
+    const std::string script = "xdotool " + commands + " && : > '" + *done_unix + "' || : > '" + *failed_unix + "'";
+    std::wstring command = L"Z:\\bin\\sh -c \"" + utf8_to_utf16_lossy(script) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info)) return false;
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+    return wait_until([&] { return std::filesystem::exists(done) || std::filesystem::exists(failed); }) &&
+           std::filesystem::exists(done);
+}
+
+// A left click with the bed's pointer: onto the point, a moment's rest, the button held as
+// long as a person holds it.
+inline bool bed_click(POINT at) {
+    return bed_input("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                     " sleep 0.1 mousedown 1 sleep 0.12 mouseup 1");
+}
+
 // The screenshot hotkey (Alt+Print Screen) until the overlay answers: start-up registers the
 // hotkey after the main window, and a press while a capture is busy starts nothing more.
 inline bool open_overlay_by_hotkey() {
@@ -133,9 +166,12 @@ inline bool open_overlay_by_hotkey() {
 // The program, started with its own settings folder and ended when the test is done.
 class Program {
 public:
-    Program(const std::filesystem::path& exe, const std::filesystem::path& local_app_data)
+    // `file`, when given, goes on the command line, as when an image is opened with the program.
+    Program(const std::filesystem::path& exe, const std::filesystem::path& local_app_data,
+            const std::filesystem::path& file = {})
         : env_("LOCALAPPDATA", local_app_data) {
         std::wstring command = L"\"" + exe.wstring() + L"\"";
+        if (!file.empty()) command += L" \"" + file.wstring() + L"\"";
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_);

@@ -15,9 +15,14 @@
 #include <thread>
 #include <variant>
 
+#include "base/image_codecs.h"
+#include "base/png_writer.h"
 #include "base/text_encoding.h"
 #include "capture/region_selection_win.h"
+#include "editor/editor_canvas.h"
+#include "editor/editor_document.h"
 #include "editor/font_face.h"
+#include "editor/window/editor_layout.h"
 #include "ocr/ocr_engine.h"
 #include "ocr/ocr_engine_win.h"
 #include "pattern_desktop_win.h"
@@ -48,6 +53,7 @@ constexpr POINT kEnglishRow{106, 182};  // the list's third row, «Англий�
 constexpr POINT kRecognize{315, 104};
 constexpr POINT kCopy{475, 390};
 constexpr RECT kStatusLine{20, 50, 550, 84};
+constexpr RECT kTextBox{20, 147, 550, 345};
 
 // The selection: the two lines and some white around them.
 constexpr RECT kSelection{560, 330, 1180, 520};
@@ -89,20 +95,22 @@ RgbaBitmap grab(HWND window, const RECT& client) {
         {origin.x, origin.y, origin.x + client.right - client.left, origin.y + client.bottom - client.top});
 }
 
-// The window's status line, read by the bed's recognizer in this process.
-std::string status_line(HWND window) {
-    const OcrOutcome outcome = recognize_text(grab(window, kStatusLine), "ru-RU");
+// What a part of the window shows, read by the bed's recognizer in this process.
+std::string read_back(HWND window, const RECT& client) {
+    const OcrOutcome outcome = recognize_text(grab(window, client), "ru-RU");
     if (const auto* text = std::get_if<OcrText>(&outcome)) return text->text;
     return "(" + std::get<OcrFailed>(outcome).text + ")";
 }
+std::string status_line(HWND window) { return read_back(window, kStatusLine); }
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 class OcrProgram : public ::testing::Test {
 protected:
-    // Starts the program with `ocr_language` set and with `environment` for the bed's
-    // recognizer in it.
-    void start(const std::string& ocr_language, std::optional<test::ScopedEnv>* environment = nullptr) {
+    // Starts the program with `ocr_language` set, with `environment` for the bed's recognizer
+    // in it, and with `file` to open when given.
+    void start(const std::string& ocr_language, std::optional<test::ScopedEnv>* environment = nullptr,
+               const std::filesystem::path& file = {}) {
         Settings settings = make_default_settings();
         settings.screenshot_dir = settings_dir_.path() / "shots";
         settings.ocr_language = ocr_language;
@@ -111,7 +119,7 @@ protected:
         // The bed's recognizer holds a recognition while the file is missing.
         std::ofstream(release_).put('1');
         test::ScopedEnv hold("ZELMOT_OCR_BED_HOLD", release_);
-        program_.emplace(ZELMOT_PROGRAM, settings_dir_.path());
+        program_.emplace(ZELMOT_PROGRAM, settings_dir_.path(), file);
         if (environment) environment->reset();
         ASSERT_TRUE(program_->started());
         ASSERT_TRUE(test::main_window_moved_to({0, 0})) << "no main window";
@@ -213,6 +221,78 @@ TEST_F(OcrProgram, EscapeWhileRunningClosesTheWindowAndTheLateOutcomeIsDropped) 
     const std::optional<std::string> text = copied_text(window);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, std::string(kRussianLine) + "\n" + kEnglishLine);
+}
+
+// The two lines as an image file, as the selection would capture them.
+std::filesystem::path write_lines_file(const std::filesystem::path& folder) {
+    const RgbaBitmap lines = sub_image(text_picture(test::primary_screen()), kSelection.left, kSelection.top,
+                                       kSelection.right - kSelection.left, kSelection.bottom - kSelection.top);
+    const std::filesystem::path file = folder / "lines.png";
+    if (const auto png = write_png(lines)) {
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+    return file;
+}
+
+// The editor's recognition button on the screen: the third of its output actions (38 points,
+// 4 apart) beside the image of `file_image` opened in `editor`, as its layout places them.
+std::optional<POINT> recognition_button(HWND editor, const RgbaBitmap& file_image) {
+    RECT client{};
+    if (!GetClientRect(editor, &client)) return std::nullopt;
+    auto doc = make_document_from_file(file_image);
+    if (!doc) return std::nullopt;
+    const ContentRect content{0, 0, float(client.right), float(client.bottom)};
+    const CanvasRect image = place_canvas_image(*doc, canvas_available_rect(content), 1.0f).image;
+    const EditorPanelPlacement panels = place_editor_panels(image, content);
+    return on_screen(editor, {LONG(panels.side + 19), LONG(panels.output_top + 19 + 42 * 2)});
+}
+
+// The user clicks into the empty text box with the bed's own pointer while the recognition
+// runs; the result arrives while the box has the keyboard, and shows there and copies. The
+// image comes from a file, so the editor is an ordinary window: Wine confines the pointer to
+// a window that covers the whole screen, as the editor of a selection does, and the bed's
+// pointer then at times reaches nobody.
+TEST_F(OcrProgram, AResultArrivingWhileTheUserIsInTheTextBoxShowsThereAndCopies) {
+    const std::filesystem::path file = write_lines_file(settings_dir_.path());
+    start("ru-RU", nullptr, file);
+    std::filesystem::remove(release_);  // the recognition waits
+    HWND editor = test::wait_for_window(nullptr, kEditorTitle);
+    ASSERT_TRUE(editor) << "the file did not open in the editor";
+    auto image = read_image_file(file);
+    ASSERT_TRUE(image) << image.error();
+    const std::optional<POINT> recognize = recognition_button(editor, *image);
+    ASSERT_TRUE(recognize);
+    // Once the button is on screen, over the desktop's picture.
+    const Rgba8 desktop = text_picture(test::primary_screen()).at(recognize->x, recognize->y);
+    ASSERT_TRUE(wait_until([&] {
+        return test::grab_screen({recognize->x, recognize->y, recognize->x + 1, recognize->y + 1}).at(0, 0) != desktop;
+    })) << "no recognition button beside the image";
+    ASSERT_TRUE(test::bed_click(*recognize));
+    HWND window = test::wait_for_window(nullptr, kOcrTitle);
+    ASSERT_TRUE(window) << "the button did not open the text-recognition window";
+    std::string status;
+    ASSERT_TRUE(wait_until([&] { return contains(status = status_line(window), "Распознавание"); })) << status;
+
+    const RgbaBitmap empty_box = grab(window, kTextBox);
+    const POINT box = on_screen(window, {(kTextBox.left + kTextBox.right) / 2, (kTextBox.top + kTextBox.bottom) / 2});
+    ASSERT_TRUE(test::bed_click(box));
+    // The caret shows once the box has the keyboard.
+    ASSERT_TRUE(wait_until([&] { return !(grab(window, kTextBox) == empty_box); })) << "the click did not reach the box";
+
+    std::ofstream(release_).put('1');
+    EXPECT_TRUE(wait_until([&] { return contains(status = status_line(window), "Готово"); })) << status;
+    // Read back in Russian, the English line's capital A may come out Cyrillic.
+    std::string shown;
+    EXPECT_TRUE(wait_until([&] {
+        shown = read_back(window, kTextBox);
+        return contains(shown, kRussianLine) && contains(shown, "line in English");
+    })) << "the box shows: " << shown;
+
+    std::optional<std::string> copied;
+    ASSERT_TRUE(test::bed_click(on_screen(window, kCopy)));
+    EXPECT_TRUE(wait_until([&] { return (copied = clipboard_text()) && !copied->empty(); }))
+        << "«Скопировать текст» put nothing on the clipboard";
+    EXPECT_EQ(copied.value_or(""), std::string(kRussianLine) + "\n" + kEnglishLine);
 }
 
 TEST_F(OcrProgram, WithoutTheRecognizerTheWindowShowsTheLanguageMessage) {
