@@ -2,8 +2,6 @@
 
 namespace zelmot {
 
-namespace {
-
 std::expected<void, std::string> move_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                                                 const FileSteps& steps) {
     for (int attempt = 1;; ++attempt) {
@@ -13,8 +11,6 @@ std::expected<void, std::string> move_replacing(const std::filesystem::path& fro
         steps.pause(kReplaceRetryPause);
     }
 }
-
-}  // namespace
 
 std::expected<void, std::string> commit_written_file(const std::filesystem::path& temporary,
                                                      const std::filesystem::path& target, const FileSteps& steps) {

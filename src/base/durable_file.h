@@ -33,10 +33,14 @@ struct FileSteps {
     };
 };
 
-// Flushes a finished temporary file, then moves it over `target`; a move refused while
-// another process holds a file open is tried again for a short, bounded time, and its error
-// is the system's text of the last try. On failure the temporary file stays where it is (the
-// caller decides whether it is worth keeping).
+// Moves `from` over `to`; a move refused while another process holds a file open is tried
+// again for a short, bounded time, and its error is the system's text of the last try.
+std::expected<void, std::string> move_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                const FileSteps& steps = {});
+
+// Flushes a finished temporary file, then moves it over `target` as move_replacing does. On
+// failure the temporary file stays where it is (the caller decides whether it is worth
+// keeping).
 std::expected<void, std::string> commit_written_file(const std::filesystem::path& temporary,
                                                      const std::filesystem::path& target,
                                                      const FileSteps& steps = {});

@@ -311,16 +311,12 @@ std::string display_file_name(const std::filesystem::path& path) {
     return path_to_display(name.empty() ? path : name);
 }
 
-// 11. Recording outcome.
-void handle_recording_outcome(AppState& state, AppEnv& env) {
-    if (!state.recording) return;
-    auto got = state.recording->poll_outcome();
-    if (!got.has_value()) {
-        env.gui.repaint_handle().repaint_after(kRecordingRepaint);
-        return;
-    }
+// The recording's end: its handle released, and its outcome in the status. "Открыть запись"
+// opens the file the status names.
+void end_recording(AppState& state, AppEnv& env, std::optional<RecordingOutcome> ended) {
     state.recording.reset();
     env.windows.set_excluded_from_capture(env.root, false);
+    if (!ended) return;
     std::visit(
         [&](auto& outcome) {
             using T = std::decay_t<decltype(outcome)>;
@@ -330,10 +326,22 @@ void handle_recording_outcome(AppState& state, AppEnv& env) {
             } else if constexpr (std::is_same_v<T, RecordingCancelled>) {
                 state.status = "Запись отменена";
             } else {
+                if (outcome.kept) state.last_recording = *outcome.kept;
                 state.status = outcome.text;
             }
         },
-        *got.value);
+        *ended);
+}
+
+// 11. Recording outcome.
+void handle_recording_outcome(AppState& state, AppEnv& env) {
+    if (!state.recording) return;
+    auto got = state.recording->poll_outcome();
+    if (!got.has_value()) {
+        env.gui.repaint_handle().repaint_after(kRecordingRepaint);
+        return;
+    }
+    end_recording(state, env, std::move(got.value));
     show_main_window(state, env);
 }
 

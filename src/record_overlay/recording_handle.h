@@ -20,6 +20,8 @@ struct RecordingSaved {
 struct RecordingCancelled {};
 struct RecordingFailed {
     std::string text;
+    // The finished video the failure left under its part name, which the text names.
+    std::optional<std::filesystem::path> kept;
 };
 using RecordingOutcome = std::variant<RecordingSaved, RecordingCancelled, RecordingFailed>;
 

@@ -104,10 +104,13 @@ std::expected<std::unique_ptr<VideoSink>, std::string> SystemRecordingMedia::cre
     return std::make_unique<Mp4Sink>(std::move(*writer));
 }
 
+std::expected<void, std::string> SystemRecordingFiles::flush(const std::filesystem::path& path) {
+    return flush_file(path);
+}
+
 std::expected<void, std::string> SystemRecordingFiles::move_replacing(const std::filesystem::path& from,
                                                                       const std::filesystem::path& to) {
-    // Flushed first, so a power cut after the move never leaves a short video under its name.
-    return commit_written_file(from, to);
+    return zelmot::move_replacing(from, to);
 }
 
 void SystemRecordingFiles::remove(const std::filesystem::path& path) { (void)remove_file(path); }

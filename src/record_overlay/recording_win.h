@@ -81,6 +81,7 @@ public:
 
 class SystemRecordingFiles final : public RecordingFiles {
 public:
+    std::expected<void, std::string> flush(const std::filesystem::path& path) override;
     std::expected<void, std::string> move_replacing(const std::filesystem::path& from,
                                                     const std::filesystem::path& to) override;
     void remove(const std::filesystem::path& path) override;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "base/text_encoding.h"
@@ -33,22 +34,37 @@ std::optional<RecordingStart> wait_for_start(Receiver<RecordingStart>& start_rx,
     }
 }
 
-// Everything after the start, as one outcome.
+// How far the file got. Once it is finished it is a playable video, and no error path
+// deletes it.
+enum class PartFile { Unfinished, Finished, Moved };
+
+constexpr const char* kInternalErrorText = "Запись прервана из-за внутренней ошибки";
+
+// A failure after the video was finished: it stays under its part name, and the text says where.
+RecordingFailed kept_as_part(std::string_view cause, const std::filesystem::path& part) {
+    return RecordingFailed{fmt::format("{}. Запись осталась в «{}»", cause, path_to_display(part)), part};
+}
+
+// Everything after the start, as one outcome; `file` follows the part file's progress.
 RecordingOutcome record_and_move(const RecordingWorkerInputs& inputs, const ScreenRect& start_region,
-                                 const std::filesystem::path& part, const RecordingSeams& seams) {
+                                 const std::filesystem::path& part, const RecordingSeams& seams, PartFile& file) {
     seams.media.wait_for_composition();
     auto encoded = encode_recording(start_region, *inputs.panel_state, part, inputs.show_cursor, inputs.click,
                                     *inputs.control, seams);
     if (!encoded) {
         seams.files.remove(part);
-        return RecordingFailed{std::move(encoded.error())};
+        return RecordingFailed{std::move(encoded.error()), std::nullopt};
     }
-    auto moved = seams.files.move_replacing(part, inputs.path);
-    if (!moved) {
-        // The video is complete: it stays under its part name, and the text says where.
+    file = PartFile::Finished;
+    if (auto flushed = seams.files.flush(part); !flushed) {
+        return kept_as_part(fmt::format("Не удалось сохранить: {}", flushed.error()), part);
+    }
+    if (auto moved = seams.files.move_replacing(part, inputs.path); !moved) {
         return RecordingFailed{fmt::format("Не удалось переименовать запись: {}. Она сохранена как «{}»",
-                                           moved.error(), path_to_display(part))};
+                                           moved.error(), path_to_display(part)),
+                               part};
     }
+    file = PartFile::Moved;
     return RecordingSaved{inputs.path};
 }
 
@@ -119,14 +135,25 @@ std::expected<void, std::string> encode_recording(const ScreenRect& start_region
 void run_recording_thread(RecordingWorkerInputs inputs, const RecordingSeams& seams) {
     const std::filesystem::path part = recording_part_path(inputs.path);
     RecordingOutcome outcome = RecordingCancelled{};
+    PartFile file = PartFile::Unfinished;
     try {
         if (std::optional<RecordingStart> start = wait_for_start(inputs.start_rx, *inputs.control)) {
-            outcome = record_and_move(inputs, start->region, part, seams);
+            outcome = record_and_move(inputs, start->region, part, seams, file);
         }
     } catch (...) {
         // Nothing may end the process from here, and the panel must not wait for ever.
-        seams.files.remove(part);
-        outcome = RecordingFailed{"Запись прервана из-за внутренней ошибки"};
+        switch (file) {
+        case PartFile::Unfinished:
+            seams.files.remove(part);
+            outcome = RecordingFailed{kInternalErrorText, std::nullopt};
+            break;
+        case PartFile::Finished:
+            outcome = kept_as_part(kInternalErrorText, part);
+            break;
+        case PartFile::Moved:
+            outcome = RecordingSaved{inputs.path};
+            break;
+        }
     }
     inputs.result_tx.send(std::move(outcome));
     inputs.result_tx.reset();

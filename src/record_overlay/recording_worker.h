@@ -76,11 +76,14 @@ public:
                                                                                int32_t width, int32_t height) = 0;
 };
 
+// Errors are the system's text.
 class RecordingFiles {
 public:
     virtual ~RecordingFiles() = default;
-    // Makes the finished file durable, then moves it over a file of that name; the error is
-    // the system's text.
+    // Makes the finished file's contents durable, so that a power cut after the move never
+    // leaves a short video under its name.
+    virtual std::expected<void, std::string> flush(const std::filesystem::path& path) = 0;
+    // Moves it over a file of that name.
     virtual std::expected<void, std::string> move_replacing(const std::filesystem::path& from,
                                                             const std::filesystem::path& to) = 0;
     // Removes the file when it exists; errors are ignored.

@@ -389,18 +389,26 @@ TEST(CaptureOutcome, ScreenshotOpensEditorOverTheCaptureArea) {
 }
 
 TEST(RecordingOutcome, TextsAndTheLastRecording) {
+    const std::filesystem::path previous = path_from_utf8("C:/v/Запись-0.mp4");
+    const std::filesystem::path part = path_from_utf8("C:/v/Запись-1.part.mp4");
     struct Case {
         RecordingOutcome outcome;
         std::string status;
+        std::filesystem::path opened;  // what "Открыть запись" opens afterwards
     } cases[] = {
-        {RecordingSaved{path_from_utf8("C:/v/Запись-1.mp4")}, "Видео сохранено · Запись-1.mp4"},
-        {RecordingSaved{"C:/v/"}, "Видео сохранено · C:/v/"},
-        {RecordingCancelled{}, "Запись отменена"},
-        {RecordingFailed{"кодек"}, "кодек"},
+        {RecordingSaved{path_from_utf8("C:/v/Запись-1.mp4")}, "Видео сохранено · Запись-1.mp4",
+         path_from_utf8("C:/v/Запись-1.mp4")},
+        {RecordingSaved{"C:/v/"}, "Видео сохранено · C:/v/", "C:/v/"},
+        {RecordingCancelled{}, "Запись отменена", previous},
+        {RecordingFailed{"кодек", std::nullopt}, "кодек", previous},
+        // The failure kept the finished video under its part name and its text names it.
+        {RecordingFailed{"Не удалось переименовать запись: занято. Она сохранена как «C:/v/Запись-1.part.mp4»", part},
+         "Не удалось переименовать запись: занято. Она сохранена как «C:/v/Запись-1.part.mp4»", part},
     };
     for (const Case& c : cases) {
         CaptureBed bed;
         bed.start(CaptureMode::Video);
+        bed.state->last_recording = previous;
         bed.answer(CaptureSelected{{0, 0, 64, 64}, {}});
         ASSERT_TRUE(bed.state->recording);
         bed.frame();
@@ -415,7 +423,7 @@ TEST(RecordingOutcome, TextsAndTheLastRecording) {
         EXPECT_EQ(bed.state->status, c.status);
         EXPECT_FALSE(bed.state->recording);
         EXPECT_FALSE(bed.windows.excluded);
-        EXPECT_EQ(bed.state->last_recording.has_value(), std::holds_alternative<RecordingSaved>(c.outcome));
+        EXPECT_EQ(bed.state->last_recording, c.opened) << c.status;
     }
 }
 

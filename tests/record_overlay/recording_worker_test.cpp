@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,7 @@ struct Script {
     std::vector<nanoseconds> grab_costs;     // clock time each grab takes (the last repeats)
     std::optional<int> grab_fails_at;
     std::optional<int> write_fails_at;  // 1-based count of writes
+    std::optional<int> write_throws_at;
     bool start_fails = false, grabber_fails = false, sink_fails = false, finish_fails = false;
 };
 
@@ -87,6 +90,7 @@ struct FakeSink final : VideoSink {
     ~FakeSink() override { log.events.push_back("~sink"); }
     std::expected<void, std::string> write_frame(std::span<const uint8_t>, int64_t sample_time) override {
         log.sample_times.push_back(sample_time);
+        if (script.write_throws_at == int(log.sample_times.size())) throw std::runtime_error("frame");
         if (script.write_fails_at == int(log.sample_times.size())) return std::unexpected("Сбой записи (0x80004005)");
         return {};
     }
@@ -123,12 +127,21 @@ struct FakeMedia final : RecordingMedia {
 };
 
 struct FakeFiles final : RecordingFiles {
+    std::vector<std::filesystem::path> flushed;
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moves;
     std::vector<std::filesystem::path> removed;
-    std::optional<std::string> move_error;
+    std::optional<std::string> flush_error, move_error;
+    bool flush_throws = false, move_throws = false;
+    std::expected<void, std::string> flush(const std::filesystem::path& path) override {
+        flushed.push_back(path);
+        if (flush_throws) throw std::bad_alloc();
+        if (flush_error) return std::unexpected(*flush_error);
+        return {};
+    }
     std::expected<void, std::string> move_replacing(const std::filesystem::path& from,
                                                     const std::filesystem::path& to) override {
         moves.emplace_back(from, to);
+        if (move_throws) throw std::bad_alloc();
         if (move_error) return std::unexpected(*move_error);
         return {};
     }
@@ -222,6 +235,7 @@ TEST(RecordingLoop, SampleTimesComeFromTheClockAndTheSleepFollowsTheWork) {
     EXPECT_EQ(bed.log.sample_times, (std::vector<int64_t>{0, 333'333, 666'666, 999'999}));
     // The sleep is what the period leaves after the 8 ms of work; none after the last frame.
     EXPECT_EQ(bed.sleeper.sleeps, std::vector<nanoseconds>(3, kRecordingFramePeriod - 8ms));
+    EXPECT_EQ(bed.files.flushed, std::vector{kPart});
     EXPECT_EQ(bed.files.moves, (std::vector{std::pair{kPart, kFinal}}));
     EXPECT_TRUE(bed.files.removed.empty());
     EXPECT_EQ(bed.log.sink_path, kPart);
@@ -384,8 +398,9 @@ TEST(RecordingFailures, EveryFailureDeletesThePartFileWithItsText) {
         bed.stop_at_frame(20);
         const RecordingOutcome outcome = bed.run();
         EXPECT_EQ(failure_text(outcome), c.text) << c.name;
+        EXPECT_FALSE(std::get<RecordingFailed>(outcome).kept) << c.name;
         EXPECT_EQ(bed.files.removed, std::vector{kPart}) << c.name;
-        EXPECT_TRUE(bed.files.moves.empty()) << c.name;
+        EXPECT_TRUE(bed.files.flushed.empty() && bed.files.moves.empty()) << c.name;
         EXPECT_EQ(bed.log.events, c.events) << c.name;
     }
 }
@@ -398,15 +413,50 @@ TEST(RecordingFailures, TheTenthFrameFailsAfterNineWereWritten) {
     EXPECT_EQ(bed.sleeper.sleeps.size(), 9u);
 }
 
-TEST(RecordingFailures, AFailedMoveKeepsTheFinishedPartFileAndNamesIt) {
+// After the video is finished no error path deletes it: it stays under its part name, the
+// text names that file, and the outcome carries it for "Открыть запись".
+TEST(RecordingFailures, AfterTheFinishTheVideoIsKeptAndNamed) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeFiles&)> arrange;
+        std::string text;
+        size_t moves;
+    };
+    const std::string part = kPart.string();
+    const Case cases[] = {
+        {"flush", [](FakeFiles& f) { f.flush_error = "Ошибка в устройстве ввода-вывода. (os error 1117)"; },
+         "Не удалось сохранить: Ошибка в устройстве ввода-вывода. (os error 1117). Запись осталась в «" + part + "»",
+         0},
+        {"move", [](FakeFiles& f) { f.move_error = "Отказано в доступе. (os error 5)"; },
+         "Не удалось переименовать запись: Отказано в доступе. (os error 5). Она сохранена как «" + part + "»", 1},
+        {"flush throws", [](FakeFiles& f) { f.flush_throws = true; },
+         "Запись прервана из-за внутренней ошибки. Запись осталась в «" + part + "»", 0},
+        {"move throws", [](FakeFiles& f) { f.move_throws = true; },
+         "Запись прервана из-за внутренней ошибки. Запись осталась в «" + part + "»", 1},
+    };
+    for (const Case& c : cases) {
+        Bed bed;
+        c.arrange(bed.files);
+        bed.stop_at_frame(0);
+        const RecordingOutcome outcome = bed.run();
+        EXPECT_EQ(failure_text(outcome), c.text) << c.name;
+        ASSERT_TRUE(std::holds_alternative<RecordingFailed>(outcome)) << c.name;
+        EXPECT_EQ(std::get<RecordingFailed>(outcome).kept, kPart) << c.name;
+        EXPECT_TRUE(bed.files.removed.empty()) << c.name;
+        EXPECT_EQ(bed.files.flushed, std::vector{kPart}) << c.name;
+        EXPECT_EQ(bed.files.moves.size(), c.moves) << c.name;
+    }
+}
+
+TEST(RecordingFailures, AnInternalErrorBeforeTheFinishDeletesThePartFile) {
     Bed bed;
-    bed.files.move_error = "Отказано в доступе. (os error 5)";
-    bed.stop_at_frame(0);
-    const std::string text = failure_text(bed.run());
-    EXPECT_NE(text.find("(os error 5)"), std::string::npos) << text;
-    EXPECT_NE(text.find(kPart.string()), std::string::npos) << text;
-    EXPECT_TRUE(bed.files.removed.empty());
-    EXPECT_EQ(bed.files.moves, (std::vector{std::pair{kPart, kFinal}}));
+    bed.script.write_throws_at = 3;
+    bed.stop_at_frame(20);
+    const RecordingOutcome outcome = bed.run();
+    EXPECT_EQ(failure_text(outcome), "Запись прервана из-за внутренней ошибки");
+    EXPECT_FALSE(std::get<RecordingFailed>(outcome).kept);
+    EXPECT_EQ(bed.files.removed, std::vector{kPart});
+    EXPECT_TRUE(bed.files.flushed.empty() && bed.files.moves.empty());
 }
 
 }  // namespace
