@@ -231,6 +231,9 @@ std::expected<void, std::string> run_window_host(const RootWindowOptions& option
         run_frame(host, *app);
         state.in_frame = false;
     };
+    state.end_session = [&] {
+        if (state.root) app->end_session(host, state.root->hwnd);
+    };
     run_event_loop([&] {
         state.frame();
         // Outside every frame, so that the loop's own frames reach no callback that is running.
@@ -239,6 +242,7 @@ std::expected<void, std::string> run_window_host(const RootWindowOptions& option
         }
     });
     state.frame = nullptr;
+    state.end_session = nullptr;
     app.reset();
     return {};
 }

@@ -29,6 +29,9 @@ public:
     virtual void frame(GuiHost& host, NativeWindow root) = 0;
     // The root window's body; its ImGui context is current.
     virtual void draw_root(ViewportFrame& frame) = 0;
+    // The session ends (log-off, shut-down): the system may end the process as soon as this
+    // returns, so what must not be lost is done before. Never called inside a frame.
+    virtual void end_session(GuiHost& /*host*/, NativeWindow /*root*/) {}
 };
 
 using AppCreator = std::function<std::unique_ptr<HostedApp>(GuiHost& host, NativeWindow root)>;

@@ -150,6 +150,14 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         wants_frame();
         return 0;
     }
+    case WM_QUERYENDSESSION:
+        return TRUE;  // the session may end; what must be kept is done at WM_ENDSESSION
+    case WM_ENDSESSION:
+        // The system may end the process as soon as this returns. Inside a frame (a call of it
+        // that waits on another process lets sent messages in) the application's state is
+        // in use, so the work is left out.
+        if (wparam && &window == state.root && state.end_session && !state.in_frame) state.end_session();
+        return 0;
     case WM_CLOSE:
         // The close reaches the window's callback (the root: the per-frame logic).
         window.close_request = true;

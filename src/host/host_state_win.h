@@ -92,6 +92,7 @@ struct HostState {
 
     // Frames.
     std::function<void()> frame;  // runs one frame; also from inside a window's move and size loop
+    std::function<void()> end_session;  // the application's work before the session ends
     bool in_frame = false;
     // A move or size loop asked for by a frame, started once the frame is done.
     std::optional<std::pair<std::string, WindowDragKind>> pending_drag;

@@ -83,6 +83,9 @@ void handle_root_window(AppState& state, AppEnv& env) {
         if (!state.quitting && state.settings.minimize_to_tray && state.tray_icon) {
             env.gui.cancel_root_close();
             hide_main_window(state, env);
+        } else {
+            // The program ends after this frame.
+            finish_before_exit(state, env);
         }
     }
 }
@@ -132,6 +135,13 @@ void handle_folder_pick_outcome(AppState& state, AppEnv& env) {
     }
 }
 
+// The settings of a preferences save; the editor's own keys stay as they are.
+void adopt_preferences(AppState& state, PreferencesSave& save) {
+    Settings next = std::move(save.settings);
+    keep_editor_owned_keys(next, state.settings);
+    state.settings = std::move(next);
+}
+
 // 6. Preferences messages; returns whether settings were replaced.
 bool handle_preferences_messages(AppState& state, AppEnv& env) {
     bool replaced = false;
@@ -140,9 +150,7 @@ bool handle_preferences_messages(AppState& state, AppEnv& env) {
         if (!got.has_value()) break;
         PreferencesMessage& message = *got.value;
         if (auto* save = std::get_if<PreferencesSave>(&message)) {
-            Settings next = std::move(save->settings);
-            keep_editor_owned_keys(next, state.settings);
-            state.settings = std::move(next);
+            adopt_preferences(state, *save);
             replaced = true;
         } else if (std::holds_alternative<PreferencesPickFolder>(message)) {
             if (state.folder_pick_rx || !state.preferences_state) continue;
@@ -537,6 +545,23 @@ void show_about_and_preferences(AppState& state, AppEnv& env, const EditorView& 
 }
 
 }  // namespace
+
+void finish_before_exit(AppState& state, AppEnv& env) {
+    bool replaced = false;
+    const Settings old_settings = state.settings;
+    for (;;) {
+        auto got = state.preferences_rx.try_recv();
+        if (!got.has_value()) break;
+        if (auto* save = std::get_if<PreferencesSave>(&*got.value)) {
+            adopt_preferences(state, *save);
+            replaced = true;
+        }
+    }
+    if (replaced) apply_saved_preferences(state, env, old_settings);
+    write_back_editor_settings(state, env);
+
+    if (state.recording) end_recording(state, env, state.recording->finish().value);
+}
 
 void run_app_frame(AppState& state, AppEnv& env) {
     handle_root_window(state, env);

@@ -105,6 +105,11 @@ std::unique_ptr<AppState> create_app(AppEnv& env, std::optional<std::filesystem:
 // The per-frame logic, once per frame of the root window, before the main window is drawn.
 void run_app_frame(AppState& state, AppEnv& env);
 
+// Before the process ends (the session ends, or the root window's close goes through):
+// settings that wait to be written are written, and a running recording is stopped and its
+// file finished, as on "Стоп". Waits for the recording's worker.
+void finish_before_exit(AppState& state, AppEnv& env);
+
 void dispatch_command(AppState& state, AppCommand command, AppEnv& env);
 void begin_capture(AppState& state, AppEnv& env, CaptureMode mode);
 bool is_busy(AppState& state);

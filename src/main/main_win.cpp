@@ -64,6 +64,10 @@ public:
         AppEnv env = make_env(*host_, root_);
         draw_main_window(*state_, env, frame);
     }
+    void end_session(GuiHost& host, NativeWindow root) override {
+        AppEnv env = make_env(host, root);
+        finish_before_exit(*state_, env);
+    }
 
 private:
     AppEnv make_env(GuiHost& host, NativeWindow root) { return AppEnv{host, *windows_, *tasks_, *services_, root}; }

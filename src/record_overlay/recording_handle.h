@@ -31,6 +31,9 @@ class RecordingHandle {
 public:
     virtual ~RecordingHandle() = default;
     virtual RecvResult<RecordingOutcome> poll_outcome() = 0;
+    // Stops the recording and waits until its worker has finished the file: the outcome, or
+    // closed when the worker sent none.
+    virtual RecvResult<RecordingOutcome> finish() = 0;
     virtual void request_stop() = 0;
     virtual bool stop_requested() const = 0;
     // Set once the user pressed "Начать запись".

@@ -125,12 +125,21 @@ RecordingHandleWin::RecordingHandleWin(Receiver<RecordingOutcome> result_receive
       worker_(std::move(worker)) {}
 
 RecordingHandleWin::~RecordingHandleWin() {
+    stop_and_join();
+    panel_.release();
+}
+
+RecvResult<RecordingOutcome> RecordingHandleWin::finish() {
+    stop_and_join();
+    return result_receiver_.try_recv();
+}
+
+void RecordingHandleWin::stop_and_join() {
     control_->request_stop();
     // The hook runs on this thread: while the join below waits, it would stall every mouse
     // event of the desktop.
     panel_.remove_hook();
     if (worker_.joinable()) worker_.join();
-    panel_.release();
 }
 
 std::expected<std::unique_ptr<RecordingHandleWin>, std::string> start_recording(

@@ -32,6 +32,7 @@ public:
     ~RecordingHandleWin() override;
 
     RecvResult<RecordingOutcome> poll_outcome() override { return result_receiver_.try_recv(); }
+    RecvResult<RecordingOutcome> finish() override;
     void request_stop() override { control_->request_stop(); }
     bool stop_requested() const override { return control_->stop_requested(); }
     std::optional<std::chrono::steady_clock::time_point> start_time() const override {
@@ -40,6 +41,8 @@ public:
     HWND panel_window() const { return panel_.window(); }
 
 private:
+    void stop_and_join();
+
     Receiver<RecordingOutcome> result_receiver_;
     RecordingPanelGuard panel_;
     std::shared_ptr<RecordingControl> control_;

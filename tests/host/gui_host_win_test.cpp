@@ -264,5 +264,91 @@ TEST(WindowHost, EveryDpiGetsTheKitsFaces) {
     }
 }
 
+// The session's end as the system sends it, from outside the program's thread, to every
+// top-level window: the query is answered yes, and the end reaches the application once, from
+// the root window, before the message returns. A frame that lets such a message in leaves it.
+TEST(WindowHost, TheSessionsEndReachesTheApplicationFromTheRootOutsideAFrame) {
+    struct App final : HostedApp {
+        std::atomic<HWND> root{nullptr}, second{nullptr};
+        std::atomic<int> ends{0};
+        std::atomic<bool> in_end{false};
+        NativeWindow ended_root = nullptr;
+        std::atomic<bool> done{false};
+        RepaintHandle repaint;
+        bool sent_in_frame = false;
+        void frame(GuiHost& host, NativeWindow root_window) override {
+            ViewportSpec options;
+            options.id = "second";
+            options.title = "Второе окно";
+            options.inner_size = {200, 100};
+            options.min_inner_size = {100, 50};
+            host.show_viewport(options, [this](ViewportFrame& f) { second = HWND(f.native_window()); });
+            root = HWND(root_window);
+            if (!sent_in_frame) {
+                sent_in_frame = true;
+                SendMessageW(HWND(root_window), WM_ENDSESSION, TRUE, 0);  // comes back at once
+            }
+            if (done) host.close_root();
+        }
+        void draw_root(ViewportFrame&) override {}
+        void end_session(GuiHost&, NativeWindow root_window) override {
+            in_end = true;
+            ended_root = root_window;
+            std::this_thread::sleep_for(200ms);  // the work the system waits for
+            ++ends;
+            in_end = false;
+        }
+    };
+    struct Holder final : HostedApp {
+        App* inner;
+        explicit Holder(App* a) : inner(a) {}
+        void frame(GuiHost& host, NativeWindow root) override { inner->frame(host, root); }
+        void draw_root(ViewportFrame& f) override { inner->draw_root(f); }
+        void end_session(GuiHost& host, NativeWindow root) override { inner->end_session(host, root); }
+    };
+    auto app = std::make_unique<App>();
+    struct Seen {
+        LRESULT query_root = 0, query_second = 0;
+        int ends_after_refused = -1, ends_after_second = -1, ends_after_root = -1;
+        bool returned_during_the_work = true;
+    } seen;
+    std::thread system([&] {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while ((!app->root || !app->second) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+        if (app->root && app->second) {
+            seen.query_root = SendMessageW(app->root, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+            seen.query_second = SendMessageW(app->second, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+            SendMessageW(app->root, WM_ENDSESSION, FALSE, 0);  // another program refused: no end
+            seen.ends_after_refused = app->ends;
+            SendMessageW(app->second, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            seen.ends_after_second = app->ends;
+            SendMessageW(app->root, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            seen.ends_after_root = app->ends;
+            seen.returned_during_the_work = app->in_end;
+        }
+        app->done = true;
+        app->repaint.repaint();
+    });
+    RootWindowOptions options;
+    options.title = "Zelmot session test";
+    options.inner_size = {300, 200};
+    options.min_inner_size = {200, 100};
+    App* inner = app.get();
+    auto result = run_window_host(options, [&](GuiHost& host, NativeWindow) -> std::unique_ptr<HostedApp> {
+        inner->repaint = host.repaint_handle();
+        return std::make_unique<Holder>(inner);
+    });
+    system.join();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(app->sent_in_frame);
+    EXPECT_EQ(seen.query_root, TRUE);
+    EXPECT_EQ(seen.query_second, TRUE);
+    EXPECT_EQ(seen.ends_after_refused, 0) << "an end that does not come, or one sent inside a frame, did the work";
+    EXPECT_EQ(seen.ends_after_second, 0) << "a secondary window did the work";
+    EXPECT_EQ(seen.ends_after_root, 1);
+    EXPECT_FALSE(seen.returned_during_the_work);
+    EXPECT_EQ(app->ended_root, NativeWindow(app->root.load()));
+}
+
 }  // namespace
 }  // namespace zelmot

@@ -1,6 +1,7 @@
 // Fakes of the platform interfaces, so that the application logic runs natively.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -125,7 +126,15 @@ struct FakeRecording final : RecordingHandle {
     Receiver<RecordingOutcome> rx;
     SharedFlag stop;
     std::optional<std::chrono::steady_clock::time_point> started;
+    std::function<void()> on_finish;  // the worker's last steps, before finish() returns
+    int* finishes = nullptr;          // kept by the services: the handle goes with the recording
     RecvResult<RecordingOutcome> poll_outcome() override { return rx.try_recv(); }
+    RecvResult<RecordingOutcome> finish() override {
+        ++*finishes;
+        stop.set(true);
+        if (on_finish) on_finish();
+        return rx.try_recv();
+    }
     void request_stop() override { stop.set(true); }
     bool stop_requested() const override { return stop.get(); }
     std::optional<std::chrono::steady_clock::time_point> start_time() const override { return started; }
@@ -195,7 +204,8 @@ struct FakeServices final : AppServices {
     std::optional<std::string> recording_error;
     std::vector<RecordingRequest> recordings;
     Sender<RecordingOutcome> recording_tx;
-    FakeRecording* recording = nullptr;
+    FakeRecording* recording = nullptr;  // until the application releases it
+    int recording_finishes = 0;
     std::optional<std::expected<bool, std::string>> installer_result;
     int installers_started = 0;
     FakeDocuments docs;
@@ -245,6 +255,7 @@ struct FakeServices final : AppServices {
         recording_tx = std::move(tx);
         auto handle = std::make_unique<FakeRecording>();
         handle->rx = std::move(rx);
+        handle->finishes = &recording_finishes;
         recording = handle.get();
         return handle;
     }

@@ -427,6 +427,97 @@ TEST(RecordingOutcome, TextsAndTheLastRecording) {
     }
 }
 
+// --- before the process ends ----------------------------------------------------------
+
+// A recording waiting for its file, a preferences save and an editor change not yet taken.
+struct ExitBed : CaptureBed {
+    SharedFlag stop;  // the recording's stop request, which outlives its handle
+
+    void record() {
+        start(CaptureMode::Video);
+        answer(CaptureSelected{{0, 0, 64, 64}, {}});
+        ASSERT_TRUE(state->recording);
+        stop = services.recording->stop;
+        // The worker's last steps: the file finished and moved, then its outcome.
+        services.recording->on_finish = [this] {
+            services.recording_tx.send(RecordingSaved{path_from_utf8("C:/v/Запись-7.mp4")});
+        };
+    }
+    void leave_settings_waiting() {
+        Settings changed = state->settings;
+        changed.theme = "dark";
+        state->preferences_tx.send(PreferencesSave{changed});
+        state->preferences_tx.send(PreferencesPickFolder{});
+        state->editor->state.settings_update = EditorSettingsUpdate{"pen", "", "#00FF00", 7};
+    }
+    void expect_finished() {
+        EXPECT_EQ(services.recording_finishes, 1);
+        EXPECT_TRUE(stop.get());
+        EXPECT_FALSE(state->recording);
+        EXPECT_FALSE(windows.excluded);
+        EXPECT_EQ(state->last_recording, path_from_utf8("C:/v/Запись-7.mp4"));
+        EXPECT_EQ(state->status, "Видео сохранено · Запись-7.mp4");
+    }
+    void expect_settings_written() {
+        ASSERT_FALSE(services.saved.empty());
+        EXPECT_EQ(services.saved.back().theme, "dark");
+        EXPECT_EQ(services.saved.back().last_tool, "pen");
+        EXPECT_EQ(services.saved.back().line_width, 7u);
+    }
+};
+
+TEST(BeforeExit, TheSessionEndFinishesTheRecordingAndWritesWaitingSettings) {
+    ExitBed bed;
+    bed.record();
+    bed.leave_settings_waiting();
+    finish_before_exit(*bed.state, bed.env);  // as the session's end calls it, outside a frame
+    bed.expect_finished();
+    bed.expect_settings_written();
+    EXPECT_TRUE(bed.tasks.folder_picks.empty()) << "no dialog on the way out";
+
+    // Nothing left to do a second time.
+    const size_t saves = bed.services.saved.size();
+    finish_before_exit(*bed.state, bed.env);
+    EXPECT_EQ(bed.services.saved.size(), saves);
+}
+
+TEST(BeforeExit, QuittingFinishesTheRecordingOnlyWhenTheCloseGoesThrough) {
+    {
+        ExitBed bed;  // "Выход" in the tray menu
+        bed.record();
+        bed.leave_settings_waiting();
+        bed.send(AppCommandTag::Quit);
+        bed.frame();
+        EXPECT_TRUE(bed.state->recording) << "the recording ends with the close, not before";
+        bed.gui.close_request = true;
+        bed.frame();
+        EXPECT_FALSE(bed.gui.cancelled);
+        bed.expect_finished();
+        bed.expect_settings_written();
+    }
+    {
+        ExitBed bed;  // the main window's close only hides it into the tray
+        bed.services.loaded.minimize_to_tray = true;
+        bed.record();
+        bed.gui.close_request = true;
+        bed.frame();
+        EXPECT_TRUE(bed.gui.cancelled);
+        EXPECT_EQ(bed.services.recording_finishes, 0);
+        EXPECT_TRUE(bed.state->recording);
+    }
+}
+
+TEST(BeforeExit, AWorkerThatSentNothingStillEndsTheRecording) {
+    ExitBed bed;
+    bed.record();
+    bed.services.recording->on_finish = nullptr;
+    bed.state->status = "Область 64 × 64 px. Нажмите «Начать запись».";
+    finish_before_exit(*bed.state, bed.env);
+    EXPECT_FALSE(bed.state->recording);
+    EXPECT_FALSE(bed.windows.excluded);
+    EXPECT_FALSE(bed.state->last_recording);
+}
+
 // --- updates -----------------------------------------------------------------------------
 
 UpdateInfo version(std::string v, bool installer = true) {
