@@ -117,7 +117,18 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         return 0;
     }
     case WM_KILLFOCUS:
-        if (io) std::fill(std::begin(io->KeysDown), std::end(io->KeysDown), false);
+        // A press whose release goes to another window (the mouse chord's overlay takes the
+        // buttons' release) would stay down here and swallow the next click.
+        if (io) {
+            std::fill(std::begin(io->KeysDown), std::end(io->KeysDown), false);
+            std::fill(std::begin(io->MouseDown), std::end(io->MouseDown), false);
+        }
+        state.button_changed = true;
+        wants_frame();
+        break;
+    case WM_CAPTURECHANGED:
+        if (io && HWND(lparam) != window.hwnd) std::fill(std::begin(io->MouseDown), std::end(io->MouseDown), false);
+        state.button_changed = true;
         wants_frame();
         break;
     case WM_CHAR:

@@ -2,8 +2,8 @@
 # The two-button chord as a person makes it, through the test bed's own X pointer: the left
 # button held, the right one pressed, both held for half a second and let go. The overlay
 # appears while they are held; letting go must not close it, a drag then selects and the
-# editor opens. A right click on the overlay still cancels it, and the chord works again
-# afterwards. Usage: mouse_chord_test.sh ZELMOT_EXE WINE_RUN
+# editor opens. A right click on the overlay still cancels it, the main window takes the
+# next click, and the chord works again afterwards. Usage: mouse_chord_test.sh ZELMOT_EXE WINE_RUN
 set -u
 exe=$1
 wine_run=$2
@@ -72,6 +72,13 @@ right_click
 check "a right click cancels it" 'wait_for "! overlay_shown"'
 check "the main window comes back" 'wait_for "[ -n \"\$(main_window)\" ]"'
 check "no editor opened" '! editor_shown'
+# The chord's release went to the overlay, not to the main window it was pressed on: the
+# main window must not keep those buttons down and swallow the next click.
+click_main_button 90
+check "the first click on «Скриншот области» then opens the overlay" 'wait_for overlay_shown'
+right_click
+check "which a right click cancels" 'wait_for "! overlay_shown"'
+check "the main window comes back again" 'wait_for "[ -n \"\$(main_window)\" ]"'
 # The trigger saw both buttons up again, so the next chord counts.
 chord 3 1
 check "a second chord opens the overlay again, it stays after letting go" 'overlay_shown'
