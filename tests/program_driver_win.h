@@ -134,11 +134,8 @@ inline bool bed_input(const std::string& commands) {
     const auto failed_unix = encoder_bed::unix_path_of(failed.c_str());
     if (!done_unix || !failed_unix) return false;
     const std::string script = "xdotool " + commands + " && : > '" + *done_unix + "' || : > '" + *failed_unix + "'";
-    std::wstring command = L"Z:\\bin\\sh -c \"" + utf8_to_utf16_lossy(script) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info)) return false;
+    if (!start_process(L"Z:\\bin\\sh -c \"" + utf8_to_utf16_lossy(script) + L"\"", info)) return false;
     if (info.hThread) CloseHandle(info.hThread);
     if (info.hProcess) CloseHandle(info.hProcess);
     return wait_until([&] { return std::filesystem::exists(done) || std::filesystem::exists(failed); }) &&
@@ -172,9 +169,7 @@ public:
         : env_("LOCALAPPDATA", local_app_data) {
         std::wstring command = L"\"" + exe.wstring() + L"\"";
         if (!file.empty()) command += L" \"" + file.wstring() + L"\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_);
+        started_ = start_process(command, info_);
     }
     ~Program() {
         if (!started_) return;

@@ -64,4 +64,24 @@ private:
     std::filesystem::path path_;
 };
 
+#ifdef _WIN32
+// CreateProcessW for a test's helper program. On a loaded test bed Wine now and then loses a
+// new process while it is still loading (ERROR_INTERNAL_ERROR, before any of its code ran);
+// that start is made again, a few times at most. Any other failure is returned at once.
+inline bool start_process(std::wstring command_line, PROCESS_INFORMATION& info,
+                          const wchar_t* application = nullptr) {
+    constexpr int kStarts = 3;
+    for (int start = 0; start < kStarts; ++start) {
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        std::wstring command = command_line;  // CreateProcessW may write into it
+        if (CreateProcessW(application, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
+    }
+    return false;
+}
+#endif
+
 }  // namespace zelmot::test

@@ -8,6 +8,7 @@
 #include "main/app_triggers_win.h"
 #include "main/hotkey.h"
 #include "main/tray_icon_win.h"
+#include "test_support.h"
 
 namespace zelmot {
 namespace {
@@ -70,10 +71,7 @@ public:
         path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"" ZELMOT_HOTKEY_HOLDER;
         const std::wstring event_name = L"Local\\zelmot-hotkey-holder-" + std::to_wstring(GetCurrentProcessId());
         HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
-        std::wstring command = L"\"" + path + L"\" " + combo + L" " + event_name;
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        if (CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_)) {
+        if (test::start_process(L"\"" + path + L"\" " + combo + L" " + event_name, info_, path.c_str())) {
             HANDLE waits[2] = {ready, info_.hProcess};
             held_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
         }

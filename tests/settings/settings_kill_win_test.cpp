@@ -40,11 +40,9 @@ TEST(SettingsKill, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
         const std::wstring event_name = L"Local\\ZelmotSettingsSaver-" + std::to_wstring(GetCurrentProcessId());
         HANDLE started = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
         ASSERT_TRUE(started);
-        std::wstring command = L"\"" + saver_path() + L"\" " + event_name;
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
         PROCESS_INFORMATION info{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info));
+        ASSERT_TRUE(test::start_process(L"\"" + saver_path() + L"\" " + event_name, info))
+            << "round " << round << ": the saver did not start (error " << GetLastError() << ")";
         // Once its first save has landed the saver is in its loop; kill it somewhere in the
         // next few milliseconds.
         HANDLE waits[] = {started, info.hProcess};

@@ -116,11 +116,8 @@ std::optional<int> first_covered_x(int y, int from, int to) {
 
 // Runs a program of the test bed's host system (Wine starts those too) without waiting for it.
 bool run_host_tool(const std::wstring& command_line) {
-    std::wstring command = command_line;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info)) return false;
+    if (!test::start_process(command_line, info)) return false;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return true;
