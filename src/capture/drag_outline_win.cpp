@@ -1,6 +1,7 @@
 #include "capture/drag_outline_win.h"
 
 #include "capture/drag_outline.h"
+#include "base/native_window_win.h"
 #include "base/text_encoding.h"
 
 namespace zelmot {
@@ -8,16 +9,6 @@ namespace zelmot {
 namespace {
 
 constexpr wchar_t kOutlineClass[] = L"ZelmotDragOutline";
-
-bool register_outline_class() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &handle_drag_outline_message;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    wc.lpszClassName = kOutlineClass;
-    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
 
 COLORREF rgb(const uint8_t (&c)[3]) { return RGB(c[0], c[1], c[2]); }
 
@@ -52,11 +43,23 @@ void paint(HWND window) {
     EndPaint(window, &ps);
 }
 
+LRESULT CALLBACK handle_drag_outline_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_PAINT) {
+        paint(window);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
 }  // namespace
 
 std::optional<DragOutline> create_drag_outline(HWND owner) {
     if (!owner) return std::nullopt;
-    if (!register_outline_class()) return std::nullopt;
+    if (!ensure_window_class({.name = kOutlineClass,
+                              .procedure = &handle_drag_outline_message,
+                              .background = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))})) {
+        return std::nullopt;
+    }
     HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
                                   kOutlineClass, nullptr, WS_POPUP, 0, 0, 1, 1, owner, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
@@ -75,14 +78,6 @@ void move_drag_outline(DragOutline& outline, const ScreenRect& rect) {
         UpdateWindow(outline.window_);
     }
     outline.last_rect_ = rect;
-}
-
-LRESULT CALLBACK handle_drag_outline_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_PAINT) {
-        paint(window);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
 }
 
 }  // namespace zelmot

@@ -48,6 +48,4 @@ std::optional<DragOutline> create_drag_outline(HWND owner);
 // Places and shows the window over `rect` (virtual-desktop pixels); only size changes repaint.
 void move_drag_outline(DragOutline& outline, const ScreenRect& rect);
 
-LRESULT CALLBACK handle_drag_outline_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
 }  // namespace zelmot

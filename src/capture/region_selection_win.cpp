@@ -14,6 +14,7 @@
 
 #include "capture/region_selection.h"
 #include "capture/screen_capture_win.h"
+#include "base/native_window_win.h"
 #include "base/text_encoding.h"
 
 namespace zelmot {
@@ -100,10 +101,6 @@ BOOL CALLBACK collect_window_rect(HWND window, LPARAM param) {
 
 // ---------------------------------------------------------------------------------------
 // [window]
-
-SelectionState* state_of(HWND window) {
-    return reinterpret_cast<SelectionState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
 
 RECT to_rect(const OverlayRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
@@ -194,8 +191,11 @@ std::optional<SelectionInput> mouse_input(UINT message) {
     }
 }
 
-LRESULT handle_with_state(HWND window, SelectionState& state, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT handle_selection_message(HWND window, SelectionState& state, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
+    case WM_NCCREATE:
+        DefWindowProcW(window, message, wparam, lparam);  // sets the title
+        return 1;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
@@ -220,31 +220,20 @@ LRESULT handle_with_state(HWND window, SelectionState& state, UINT message, WPAR
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        break;
     default:
         break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+// A message whose handling threw is left undone; a paint is still validated, or it would
+// come back at once.
+LRESULT CALLBACK answer_failed_selection_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return message == WM_PAINT ? DefWindowProcW(window, message, wparam, lparam) : 0;
+}
 
 // ---------------------------------------------------------------------------------------
 // [thread]
-
-std::expected<void, std::string> register_selection_class() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &handle_selection_message;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
-    wc.lpszClassName = kSelectionWindowClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return std::unexpected("Не удалось зарегистрировать окно выделения");
-    }
-    return {};
-}
 
 // The frozen picture over black at constant alpha.
 bool dim_picture(SelectionState& state) {
@@ -295,7 +284,11 @@ CaptureOutcome select_region(SelectionReply& reply, Receiver<EditorPresented> pr
         state.model.cursor_y = std::clamp<int32_t>(cursor.y - area.y, 0, area.height - 1);
     }
 
-    if (auto registered = register_selection_class(); !registered) return CaptureFailed{registered.error()};
+    constexpr WNDPROC procedure =
+        &record_window_procedure<SelectionState, &handle_selection_message, &answer_failed_selection_message>;
+    if (!ensure_window_class({.name = kSelectionWindowClass, .procedure = procedure, .cursor = IDC_CROSS})) {
+        return CaptureFailed{"Не удалось зарегистрировать окно выделения"};
+    }
     OverlayWindow overlay(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSelectionWindowClass, kSelectionTitle,
                                           WS_POPUP, area.x, area.y, area.width, area.height, nullptr, nullptr,
                                           GetModuleHandleW(nullptr), &state));
@@ -341,23 +334,6 @@ CaptureOutcome select_region(SelectionReply& reply, Receiver<EditorPresented> pr
 }
 
 }  // namespace
-
-LRESULT CALLBACK handle_selection_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        DefWindowProcW(window, message, wparam, lparam);  // sets the title
-        return 1;
-    }
-    SelectionState* state = state_of(window);
-    if (!state) return DefWindowProcW(window, message, wparam, lparam);
-    try {
-        return handle_with_state(window, *state, message, wparam, lparam);
-    } catch (...) {
-        // Nothing may escape into the system's dispatch; the message is left undone.
-        return message == WM_PAINT ? DefWindowProcW(window, message, wparam, lparam) : 0;
-    }
-}
 
 void run_region_selection_thread(Sender<CaptureOutcome> outcome_tx, Receiver<EditorPresented> presented_rx,
                                  RepaintHandle repaint, SharedFlag capture_busy, ScreenRect area, CaptureMode mode) {

@@ -21,6 +21,4 @@ inline constexpr wchar_t kSelectionWindowClass[] = L"ZelmotikSelection";
 void run_region_selection_thread(Sender<CaptureOutcome> outcome_tx, Receiver<EditorPresented> presented_rx,
                                  RepaintHandle repaint, SharedFlag capture_busy, ScreenRect area, CaptureMode mode);
 
-LRESULT CALLBACK handle_selection_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
 }  // namespace zelmot

@@ -2,25 +2,11 @@
 
 #include <dwmapi.h>
 
+#include "base/native_window_win.h"
 #include "capture/screen_capture_win.h"
 
 namespace zelmot {
 namespace {
-
-ColorPickerState* state_of(HWND window) {
-    return reinterpret_cast<ColorPickerState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
-bool register_picker_class() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &handle_picker_message;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    wc.lpszClassName = kColorPickerWindowClass;
-    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
 
 // The live screen pixel at a point, through the same GDI grab as screenshots. The caller
 // hides the picker first, so its own faint layer is not in the picture.
@@ -55,6 +41,24 @@ std::optional<PickerEvent> event_of(UINT message, WPARAM wparam) {
     }
 }
 
+LRESULT handle_picker_message(HWND window, ColorPickerState& state, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCDESTROY) {
+        state.window_destroyed = true;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    const std::optional<PickerEvent> event = event_of(message, wparam);
+    if (!event) return DefWindowProcW(window, message, wparam, lparam);
+    std::optional<Rgba8> pixel;
+    if (*event == PickerEvent::LeftButtonUp) {
+        state.picker.armed = false;  // hiding the window deactivates it
+        pixel = pick_under_cursor(window);
+    }
+    if (!state.picker.on_event(*event, pixel)) return DefWindowProcW(window, message, wparam, lparam);
+    ShowWindow(window, SW_HIDE);  // stays hidden until its owner destroys it
+    state.repaint.repaint_of(state.viewport);
+    return 0;
+}
+
 }  // namespace
 
 ColorPickerHandle::~ColorPickerHandle() {
@@ -66,7 +70,12 @@ std::unique_ptr<ColorPickerHandle> start_color_picker(HWND owner, RepaintHandle 
     auto state = std::make_unique<ColorPickerState>();
     state->repaint = std::move(repaint);
     state->viewport = std::move(viewport);
-    if (!register_picker_class()) return nullptr;
+    if (!ensure_window_class({.name = kColorPickerWindowClass,
+                              .procedure = &record_window_procedure<ColorPickerState, &handle_picker_message>,
+                              .cursor = IDC_CROSS,
+                              .background = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))})) {
+        return nullptr;
+    }
     const ScreenRect desk = get_virtual_screen_rect();
     HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kColorPickerWindowClass,
                                   L"Пипетка: выберите цвет на экране", WS_POPUP, desk.x, desk.y, desk.width,
@@ -74,39 +83,13 @@ std::unique_ptr<ColorPickerHandle> start_color_picker(HWND owner, RepaintHandle 
     if (!window) return nullptr;
     // From here the handle owns the window: every early return destroys it.
     auto handle = std::make_unique<ColorPickerHandle>(std::move(state), window);
-    ColorPickerState* record = state_of(window);
+    ColorPickerState* record = window_record<ColorPickerState>(window);
     const bool layered = SetLayeredWindowAttributes(window, 0, 1, LWA_ALPHA);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     if (!layered || GetForegroundWindow() != window || !record) return nullptr;
     record->picker.armed = true;
     return handle;
-}
-
-LRESULT CALLBACK handle_picker_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          LONG_PTR(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    ColorPickerState* state = state_of(window);
-    if (!state) return DefWindowProcW(window, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-        state->window_destroyed = true;
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    const std::optional<PickerEvent> event = event_of(message, wparam);
-    if (!event) return DefWindowProcW(window, message, wparam, lparam);
-    std::optional<Rgba8> pixel;
-    if (*event == PickerEvent::LeftButtonUp) {
-        state->picker.armed = false;  // hiding the window deactivates it
-        pixel = pick_under_cursor(window);
-    }
-    if (!state->picker.on_event(*event, pixel)) return DefWindowProcW(window, message, wparam, lparam);
-    ShowWindow(window, SW_HIDE);  // stays hidden until its owner destroys it
-    state->repaint.repaint_of(state->viewport);
-    return 0;
 }
 
 }  // namespace zelmot

@@ -46,6 +46,4 @@ private:
 // foreground window. `viewport` is the GUI window to repaint once an outcome is stored.
 std::unique_ptr<ColorPickerHandle> start_color_picker(HWND owner, RepaintHandle repaint, std::string viewport);
 
-LRESULT CALLBACK handle_picker_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
 }  // namespace zelmot

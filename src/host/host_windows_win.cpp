@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/error_text.h"
+#include "base/native_window_win.h"
 #include "base/text_encoding.h"
 #include "base/unique_handles_win.h"
 #include "host/gui_store.h"
@@ -50,14 +51,10 @@ UINT dpi_for_point_position(PointSize position) {
 }  // namespace
 
 std::expected<void, std::string> register_window_class() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = &host_window_proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kWindowClass;
-    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    if (!ensure_window_class({.name = kWindowClass,
+                              .procedure = &host_window_proc,
+                              .cursor = IDC_ARROW,
+                              .style = CS_HREDRAW | CS_VREDRAW})) {
         return std::unexpected("RegisterClassExW: " + last_os_error_text());
     }
     return {};

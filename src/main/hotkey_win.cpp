@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/error_text.h"
+#include "base/native_window_win.h"
 
 namespace zelmot {
 namespace {
@@ -27,12 +28,7 @@ LRESULT CALLBACK hotkey_window_proc(HWND window, UINT message, WPARAM wparam, LP
 void set_hotkey_event_handler(HotkeyEventHandler handler) { hotkey_handler() = std::move(handler); }
 
 std::unique_ptr<HotkeyWindow> HotkeyWindow::create() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = hotkey_window_proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+    if (!ensure_window_class({.name = kWindowClass, .procedure = &hotkey_window_proc})) return nullptr;
     HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
                                   nullptr);
     if (!window) return nullptr;

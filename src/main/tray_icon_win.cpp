@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cwchar>
 
+#include "base/native_window_win.h"
 #include "base/text_encoding.h"
 
 namespace zelmot {
@@ -75,15 +76,8 @@ struct NotifyAreaIcon::Impl {
 
 namespace {
 
-LRESULT CALLBACK tray_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* impl = reinterpret_cast<NotifyAreaIcon::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    if (!impl) return DefWindowProcW(window, message, wparam, lparam);
-
+LRESULT handle_tray_window_message(HWND window, NotifyAreaIcon::Impl& impl, UINT message, WPARAM wparam,
+                                   LPARAM lparam) {
     if (message == kCallbackMessage) {
         if (auto event = event_from_message(UINT(LOWORD(lparam)))) {
             POINT p{};
@@ -96,21 +90,17 @@ LRESULT CALLBACK tray_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
         }
         return 0;
     }
-    if (impl->taskbar_created != 0 && message == impl->taskbar_created) {
+    if (impl.taskbar_created != 0 && message == impl.taskbar_created) {
         // The shell restarted and forgot every icon.
-        impl->add();
+        impl.add();
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
 bool register_tray_window_class() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = tray_window_proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kWindowClass;
-    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    constexpr WNDPROC procedure = &record_window_procedure<NotifyAreaIcon::Impl, &handle_tray_window_message>;
+    return ensure_window_class({.name = kWindowClass, .procedure = procedure});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/error_text.h"
 #include "base/geometry_win.h"
+#include "base/native_window_win.h"
 #include "base/text_encoding.h"
 #include "pinned/pin_geometry.h"
 
@@ -13,20 +14,6 @@ namespace {
 
 constexpr wchar_t kPinClass[] = L"ZelmotikPin";
 constexpr wchar_t kPinTitle[] = L"Закреплённый скриншот";
-
-PinnedWindowShared* shared_of(HWND window) {
-    return reinterpret_cast<PinnedWindowShared*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
-bool register_pin_class() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &handle_pin_message;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kPinClass;
-    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
 
 void paint(HWND window, const PinnedWindowShared& shared) {
     PAINTSTRUCT ps;
@@ -89,7 +76,7 @@ void PinnedWindowWin::destroy() {
 }
 
 void apply_pin_menu_command(HWND window, uint32_t command) {
-    PinnedWindowShared* shared = shared_of(window);
+    PinnedWindowShared* shared = window_record<PinnedWindowShared>(window);
     if (!shared) return;
     const PinMenuEffect effect = pin_menu_effect(command, {shared->display_width, shared->display_height});
     if (effect.return_to_editor) shared->return_to_editor = true;
@@ -100,21 +87,17 @@ void apply_pin_menu_command(HWND window, uint32_t command) {
     if (effect.destroy) DestroyWindow(window);
 }
 
-LRESULT CALLBACK handle_pin_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        // The default handling sets the title; skipping it leaves the caption blank.
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    PinnedWindowShared* shared = shared_of(window);
-    if (!shared) return DefWindowProcW(window, message, wparam, lparam);
+namespace {
+
+// WM_NCCREATE goes on to the default handling: it sets the title, the caption would be blank
+// without it.
+LRESULT handle_pin_message(HWND window, PinnedWindowShared& shared, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_SIZE:
             InvalidateRect(window, nullptr, TRUE);
             return 0;
         case WM_PAINT:
-            paint(window, *shared);
+            paint(window, shared);
             return 0;
         case WM_CONTEXTMENU:
             show_context_menu(window);
@@ -136,15 +119,16 @@ LRESULT CALLBACK handle_pin_message(HWND window, UINT message, WPARAM wparam, LP
             return 0;
         }
         case WM_NCDESTROY:
-            shared->closed = true;
-            shared->context.repaint();
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            shared.closed = true;
+            shared.context.repaint();
             break;
         default:
             break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
+
+}  // namespace
 
 std::expected<std::unique_ptr<PinnedWindowWin>, std::string> create_pin_window(RgbaBitmap image,
                                                                                RepaintHandle context) {
@@ -157,7 +141,11 @@ std::expected<std::unique_ptr<PinnedWindowWin>, std::string> create_pin_window(R
     shared->display_width = display.width;
     shared->display_height = display.height;
 
-    if (!register_pin_class()) return std::unexpected(fmt::format("Окно не создано: {}", last_os_error_text()));
+    if (!ensure_window_class({.name = kPinClass,
+                              .procedure = &record_window_procedure<PinnedWindowShared, &handle_pin_message>,
+                              .cursor = IDC_ARROW})) {
+        return std::unexpected(fmt::format("Окно не создано: {}", last_os_error_text()));
+    }
     const Size outer = pin_outer_size(display);
     HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPinClass, kPinTitle,
                                   WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,

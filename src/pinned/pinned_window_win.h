@@ -59,8 +59,6 @@ private:
 std::expected<std::unique_ptr<PinnedWindowWin>, std::string> create_pin_window(RgbaBitmap image,
                                                                                RepaintHandle context);
 
-LRESULT CALLBACK handle_pin_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
 // Carries out a context-menu command (as the menu returned it) on a pinned window.
 void apply_pin_menu_command(HWND window, uint32_t command);
 

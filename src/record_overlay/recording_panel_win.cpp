@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/native_window_win.h"
 #include "base/text_encoding.h"
 #include "capture/screen_capture_win.h"
 #include "chrome/window_region_win.h"
@@ -25,21 +26,7 @@ constexpr const char* kOpenError = "Не удалось открыть пане�
 // Per thread: the hook runs on the thread that installed it, the main thread.
 thread_local std::shared_ptr<LastClick> t_click_target;
 
-RecordingPanelWindow* record_of(HWND window) {
-    return reinterpret_cast<RecordingPanelWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
 RECT to_rect(const PanelRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
-bool register_panel_class() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &handle_recording_panel_message;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kRecordingPanelClass;
-    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
 
 // The screens' rectangles on the virtual desktop.
 std::vector<ScreenRect> monitor_rects() {
@@ -240,7 +227,7 @@ void on_button_up(HWND window, RecordingPanelWindow& record, bool released, int3
     }
 }
 
-LRESULT handle_message(HWND window, RecordingPanelWindow& record, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT handle_panel_message(HWND window, RecordingPanelWindow& record, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: paint(window, record); return 0;
@@ -254,7 +241,6 @@ LRESULT handle_message(HWND window, RecordingPanelWindow& record, UINT message, 
     case WM_NCDESTROY:
         KillTimer(window, kRecordingPanelTimer);
         remove_hook_of(record);
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         break;
     default: break;
     }
@@ -262,23 +248,6 @@ LRESULT handle_message(HWND window, RecordingPanelWindow& record, UINT message, 
 }
 
 }  // namespace
-
-LRESULT CALLBACK handle_recording_panel_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        // The default handling keeps the title; it answers TRUE.
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    RecordingPanelWindow* record = record_of(window);
-    if (!record) return DefWindowProcW(window, message, wparam, lparam);
-    try {
-        return handle_message(window, *record, message, wparam, lparam);
-    } catch (...) {
-        // Nothing may escape into the system's dispatch.
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
 
 LRESULT CALLBACK handle_mouse_hook_event(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION && (wparam == WM_LBUTTONDOWN || wparam == WM_RBUTTONDOWN || wparam == WM_MBUTTONDOWN)) {
@@ -300,7 +269,7 @@ void record_mouse_click(POINT point) {
 
 void place_recording_panel(HWND window, const ScreenRect& region) {
     const PanelPlacement now{region, layout_of(region)};
-    RecordingPanelWindow* record = record_of(window);
+    RecordingPanelWindow* record = window_record<RecordingPanelWindow>(window);
     const std::optional<PanelPlacement> before = record ? record->placed : std::nullopt;
     const PanelLayout& layout = now.layout;
     // The shape is in window coordinates: a plain move keeps it.
@@ -420,7 +389,11 @@ std::expected<RecordingPanelGuard, std::string> open_recording_panel(std::unique
     const ScreenRect region = record->panel_state->copy_region();
     RecordingPanelGuard guard;
     guard.record_ = std::move(record);
-    if (!register_panel_class()) return std::unexpected(kOpenError);
+    if (!ensure_window_class({.name = kRecordingPanelClass,
+                              .procedure = &record_window_procedure<RecordingPanelWindow, &handle_panel_message>,
+                              .cursor = IDC_ARROW})) {
+        return std::unexpected(kOpenError);
+    }
     guard.window_.reset(CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kRecordingPanelClass,
                                         kRecordingPanelTitle, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                         GetModuleHandleW(nullptr), guard.record_.get()));

@@ -70,7 +70,6 @@ private:
 // concern the window). The error is "Не удалось открыть панель записи".
 std::expected<RecordingPanelGuard, std::string> open_recording_panel(std::unique_ptr<RecordingPanelWindow> record);
 
-LRESULT CALLBACK handle_recording_panel_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK handle_mouse_hook_event(int code, WPARAM wparam, LPARAM lparam);
 
 // The main thread's click target while the hook is installed.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "capture/screen_capture_win.h"
+#include "base/native_window_win.h"
 #include "base/text_encoding.h"
 #include "base/unique_handles_win.h"
 #include "tray_menu/tray_menu.h"
@@ -68,39 +69,24 @@ void draw_item(const TrayMenuState& state, const DRAWITEMSTRUCT& dis) {
     RestoreDC(dis.hDC, saved);
 }
 
-LRESULT CALLBACK handle_tray_menu_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* state = reinterpret_cast<const TrayMenuState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    if (!state) return DefWindowProcW(window, message, wparam, lparam);
-
+LRESULT handle_tray_menu_message(HWND window, const TrayMenuState& state, UINT message, WPARAM wparam,
+                                 LPARAM lparam) {
     if (message == WM_MEASUREITEM) {
         auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
-        if (mis->itemData >= state->items.size()) return DefWindowProcW(window, message, wparam, lparam);
-        const TrayItemSize size = measure_tray_menu_item(state->items[mis->itemData].separator(), state->metrics);
+        if (mis->itemData >= state.items.size()) return DefWindowProcW(window, message, wparam, lparam);
+        const TrayItemSize size = measure_tray_menu_item(state.items[mis->itemData].separator(), state.metrics);
         mis->itemWidth = UINT(size.width);
         mis->itemHeight = UINT(size.height);
         return TRUE;
     }
     if (message == WM_DRAWITEM) {
         auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
-        if (dis->itemData >= state->items.size()) return DefWindowProcW(window, message, wparam, lparam);
+        if (dis->itemData >= state.items.size()) return DefWindowProcW(window, message, wparam, lparam);
         if (dis->rcItem.right - dis->rcItem.left <= 0 || dis->rcItem.bottom - dis->rcItem.top <= 0) return TRUE;
-        draw_item(*state, *dis);
+        draw_item(state, *dis);
         return TRUE;
     }
     return DefWindowProcW(window, message, wparam, lparam);
-}
-
-bool register_owner_class() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = handle_tray_menu_message;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kOwnerClass;
-    return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 // Shows the menu and returns the chosen identifier, 0 when dismissed or not shown.
@@ -144,7 +130,8 @@ std::optional<AppCommand> run_tray_menu(int32_t x, int32_t y, bool dark, bool qu
     state.dark = dark;
     state.metrics = tray_menu_metrics(state.scale);
     state.palette = tray_menu_palette(dark);
-    if (!register_owner_class()) return std::nullopt;
+    constexpr WNDPROC procedure = &record_window_procedure<const TrayMenuState, &handle_tray_menu_message>;
+    if (!ensure_window_class({.name = kOwnerClass, .procedure = procedure})) return std::nullopt;
 
     // Dropped in reverse: the brush, the owner window, then the font it drew with.
     const UniqueFont font(CreateFontW(state.metrics.font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
