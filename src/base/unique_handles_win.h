@@ -159,18 +159,30 @@ private:
 // An object selected into a DC; the DC's previous object goes back in when dropped.
 class SelectedObject {
 public:
+    SelectedObject() noexcept = default;
     SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(SelectObject(dc, object)) {}
     SelectedObject(SelectedObject&& other) noexcept
         : dc_(std::exchange(other.dc_, nullptr)), previous_(std::exchange(other.previous_, nullptr)) {}
-    SelectedObject& operator=(SelectedObject&&) = delete;
+    SelectedObject& operator=(SelectedObject&& other) noexcept {
+        if (this != &other) {
+            reset();
+            dc_ = std::exchange(other.dc_, nullptr);
+            previous_ = std::exchange(other.previous_, nullptr);
+        }
+        return *this;
+    }
     SelectedObject(const SelectedObject&) = delete;
     SelectedObject& operator=(const SelectedObject&) = delete;
-    ~SelectedObject() {
-        if (dc_ && previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
-    }
+    ~SelectedObject() { reset(); }
 
     // False when the selection failed (nothing to put back).
     explicit operator bool() const noexcept { return previous_ && previous_ != HGDI_ERROR; }
+    // Puts the previous object back now.
+    void reset() noexcept {
+        if (dc_ && previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+        dc_ = nullptr;
+        previous_ = nullptr;
+    }
 
 private:
     HDC dc_ = nullptr;

@@ -16,6 +16,7 @@
 #include "capture/screen_capture_win.h"
 #include "base/native_window_win.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
@@ -106,12 +107,11 @@ RECT to_rect(const OverlayRect& r) { return RECT{r.left, r.top, r.right, r.botto
 
 void paint_selection(HDC back, const SelectionState& state, const ScreenRect& sel) {
     BitBlt(back, sel.x, sel.y, sel.width, sel.height, state.bright.memory_dc(), sel.x, sel.y, SRCCOPY);
-    if (HBRUSH frame = CreateSolidBrush(kFrameColor)) {
+    if (const UniqueBrush frame(CreateSolidBrush(kFrameColor)); frame) {
         RECT r{sel.x, sel.y, sel.x + sel.width, sel.y + sel.height};
-        FrameRect(back, &r, frame);
+        FrameRect(back, &r, frame.get());
         InflateRect(&r, -1, -1);
-        FrameRect(back, &r, frame);
-        DeleteObject(frame);
+        FrameRect(back, &r, frame.get());
     }
     HGDIOBJ old_font = SelectObject(back, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(back, OPAQUE);
@@ -131,14 +131,12 @@ void paint_magnifier(HDC back, const SelectionState& state) {
                view.source.y, view.source.width, view.source.height, SRCCOPY);
     const RECT frame = to_rect(mag);
     FrameRect(back, &frame, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
-    if (HPEN pen = CreatePen(PS_SOLID, 1, kCrosshairColor)) {
-        HGDIOBJ old_pen = SelectObject(back, pen);
+    if (const UniquePen pen(CreatePen(PS_SOLID, 1, kCrosshairColor)); pen) {
+        const SelectedObject with_pen(back, pen.get());
         MoveToEx(back, view.cross_x, mag.top, nullptr);
         LineTo(back, view.cross_x, mag.top + kMagnifierSize);
         MoveToEx(back, mag.left, view.cross_y, nullptr);
         LineTo(back, mag.left + kMagnifierSize, view.cross_y);
-        SelectObject(back, old_pen);
-        DeleteObject(pen);
     }
 }
 

@@ -34,42 +34,26 @@ float get_dpi_scale_at(POINT point) {
     return dpi_scale_from(ok, dpi_x);
 }
 
-CaptureSurface::CaptureSurface(CaptureSurface&& other) noexcept
-    : rect_(other.rect_),
-      screen_dc_(std::exchange(other.screen_dc_, nullptr)),
-      memory_dc_(std::exchange(other.memory_dc_, nullptr)),
-      bitmap_(std::exchange(other.bitmap_, nullptr)),
-      old_object_(std::exchange(other.old_object_, nullptr)),
-      pixels_(std::exchange(other.pixels_, nullptr)) {}
-
 CaptureSurface& CaptureSurface::operator=(CaptureSurface&& other) noexcept {
+    // Member by member in the order of release, so this surface's bitmap leaves its DC first.
     if (this != &other) {
-        release();
+        selected_ = std::move(other.selected_);
+        bitmap_ = std::move(other.bitmap_);
+        memory_dc_ = std::move(other.memory_dc_);
+        screen_dc_ = std::move(other.screen_dc_);
         rect_ = other.rect_;
-        screen_dc_ = std::exchange(other.screen_dc_, nullptr);
-        memory_dc_ = std::exchange(other.memory_dc_, nullptr);
-        bitmap_ = std::exchange(other.bitmap_, nullptr);
-        old_object_ = std::exchange(other.old_object_, nullptr);
         pixels_ = std::exchange(other.pixels_, nullptr);
     }
     return *this;
-}
-
-void CaptureSurface::release() {
-    if (old_object_) SelectObject(memory_dc_, old_object_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (memory_dc_) DeleteDC(memory_dc_);
-    if (screen_dc_) ReleaseDC(nullptr, screen_dc_);
-    old_object_ = nullptr, bitmap_ = nullptr, memory_dc_ = nullptr, screen_dc_ = nullptr, pixels_ = nullptr;
 }
 
 std::expected<CaptureSurface, std::string> create_capture_surface(const ScreenRect& rect) {
     if (rect.width < 1 || rect.height < 1) return std::unexpected("Пустая область захвата");
     CaptureSurface surface;
     surface.rect_ = rect;
-    surface.screen_dc_ = GetDC(nullptr);
+    surface.screen_dc_ = WindowDc(nullptr);
     if (!surface.screen_dc_) return std::unexpected("Не удалось открыть экран");
-    surface.memory_dc_ = CreateCompatibleDC(surface.screen_dc_);
+    surface.memory_dc_.reset(CreateCompatibleDC(surface.screen_dc()));
     if (!surface.memory_dc_) return std::unexpected("Не удалось создать контекст захвата");
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -79,26 +63,22 @@ std::expected<CaptureSurface, std::string> create_capture_surface(const ScreenRe
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    surface.bitmap_ = CreateDIBSection(surface.memory_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    surface.bitmap_.reset(CreateDIBSection(surface.memory_dc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!surface.bitmap_ || !bits) return std::unexpected("Не удалось выделить буфер захвата");
     surface.pixels_ = static_cast<uint8_t*>(bits);
-    HGDIOBJ old = SelectObject(surface.memory_dc_, surface.bitmap_);
-    if (!old || old == HGDI_ERROR) return std::unexpected("Не удалось подключить буфер захвата");
-    surface.old_object_ = old;
+    surface.selected_ = SelectedObject(surface.memory_dc(), surface.bitmap());
+    if (!surface.selected_) return std::unexpected("Не удалось подключить буфер захвата");
     return surface;
 }
 
 namespace {
 
 void draw_click_ring(HDC dc, const SurfacePoint& at, COLORREF color) {
-    HPEN pen = CreatePen(PS_SOLID, kClickRingPenWidth, color);
+    const UniquePen pen(CreatePen(PS_SOLID, kClickRingPenWidth, color));
     if (!pen) return;
-    HGDIOBJ old_pen = SelectObject(dc, pen);
-    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const SelectedObject with_pen(dc, pen.get());
+    const SelectedObject hollow(dc, GetStockObject(NULL_BRUSH));
     Ellipse(dc, at.x - kClickRingRadius, at.y - kClickRingRadius, at.x + kClickRingRadius, at.y + kClickRingRadius);
-    SelectObject(dc, old_brush);
-    SelectObject(dc, old_pen);
-    DeleteObject(pen);
 }
 
 void draw_cursor(HDC dc, const ScreenRect& source, int32_t width, int32_t height) {
@@ -107,10 +87,9 @@ void draw_cursor(HDC dc, const ScreenRect& source, int32_t width, int32_t height
     if (!GetCursorInfo(&cursor) || cursor.flags != CURSOR_SHOWING) return;
     ICONINFO icon{};
     if (!GetIconInfo(cursor.hCursor, &icon)) return;
+    const UniqueBitmap colour(icon.hbmColor), mask(icon.hbmMask);  // copies made for the caller
     const SurfacePoint at = map_to_surface(source, width, height, cursor.ptScreenPos.x, cursor.ptScreenPos.y);
     DrawIconEx(dc, at.x - int(icon.xHotspot), at.y - int(icon.yHotspot), cursor.hCursor, 0, 0, 0, nullptr, DI_NORMAL);
-    if (icon.hbmColor) DeleteObject(icon.hbmColor);
-    if (icon.hbmMask) DeleteObject(icon.hbmMask);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <utility>
 
+#include "base/unique_handles_win.h"
 #include "capture/screen_rect.h"
 
 namespace zelmot {
@@ -18,34 +20,32 @@ ScreenRect get_capture_area(bool all_screens);
 float get_dpi_scale_at(POINT point);
 
 // One off-screen picture of a rectangle: a screen DC, a memory DC and a 32-bit top-down
-// DIB section, released together. Move-only; belongs to the thread that made it.
+// DIB section selected into it, released together. Move-only; belongs to the thread that
+// made it.
 class CaptureSurface {
 public:
     CaptureSurface() = default;
-    CaptureSurface(CaptureSurface&& other) noexcept;
+    CaptureSurface(CaptureSurface&& other) noexcept { *this = std::move(other); }
     CaptureSurface& operator=(CaptureSurface&& other) noexcept;
-    CaptureSurface(const CaptureSurface&) = delete;
-    CaptureSurface& operator=(const CaptureSurface&) = delete;
-    ~CaptureSurface() { release(); }
 
     const ScreenRect& rect() const { return rect_; }
-    HDC memory_dc() const { return memory_dc_; }
-    HDC screen_dc() const { return screen_dc_; }
-    HBITMAP bitmap() const { return bitmap_; }
+    HDC memory_dc() const { return memory_dc_.get(); }
+    HDC screen_dc() const { return screen_dc_.get(); }
+    HBITMAP bitmap() const { return bitmap_.get(); }
     // Blue, green, red, reserved per pixel; rows top to bottom without gaps.
     uint8_t* pixels() const { return pixels_; }
     size_t byte_size() const { return size_t(rect_.width) * size_t(rect_.height) * 4; }
 
 private:
     friend std::expected<CaptureSurface, std::string> create_capture_surface(const ScreenRect& rect);
-    void release();
 
+    // Released in reverse: the bitmap is taken out of the memory DC before either goes.
     ScreenRect rect_;
-    HDC screen_dc_ = nullptr;
-    HDC memory_dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_object_ = nullptr;
-    uint8_t* pixels_ = nullptr;
+    WindowDc screen_dc_;
+    UniqueMemoryDc memory_dc_;
+    UniqueBitmap bitmap_;
+    SelectedObject selected_;
+    uint8_t* pixels_ = nullptr;  // the bitmap's bits
 };
 
 std::expected<CaptureSurface, std::string> create_capture_surface(const ScreenRect& rect);

@@ -150,6 +150,19 @@ TEST(UniqueHandles, WindowDcAndSelectionGiveBackWhatTheyTook) {
         SelectedObject moved(std::move(selected));  // only the new owner puts the old pen back
     }
     EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_PEN), original);
+    {
+        const UniqueMemoryDc other_dc(CreateCompatibleDC(nullptr));
+        const HGDIOBJ other_original = GetCurrentObject(other_dc.get(), OBJ_PEN);
+        SelectedObject held;
+        held = SelectedObject(dc.get(), pen.get());
+        EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_PEN), pen.get());
+        held = SelectedObject(other_dc.get(), pen.get());  // the first DC gets its pen back at once
+        EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_PEN), original);
+        EXPECT_EQ(GetCurrentObject(other_dc.get(), OBJ_PEN), pen.get());
+        held.reset();
+        EXPECT_EQ(GetCurrentObject(other_dc.get(), OBJ_PEN), other_original);
+        EXPECT_FALSE(held);
+    }
 
     WindowDc screen(nullptr);
     ASSERT_TRUE(screen);

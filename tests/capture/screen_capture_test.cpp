@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "capture/screen_capture_win.h"
@@ -24,6 +25,30 @@ TEST(ScreenCapture, GrabsSixteenSquareAtTheVirtualScreenCorner) {
     auto pixels = grab_screen_into(*surface, r, false, {});
     ASSERT_TRUE(pixels) << pixels.error();
     EXPECT_EQ(pixels->size(), 1024u);
+}
+
+// A move hands the bitmap over still selected into its DC, and a move onto a surface
+// releases that surface's own bitmap and DC first.
+TEST(ScreenCapture, SurfaceMovesKeepTheBitmapInItsDc) {
+    auto first = create_capture_surface({0, 0, 8, 8});
+    auto second = create_capture_surface({0, 0, 4, 4});
+    ASSERT_TRUE(first && second);
+    const HBITMAP first_bitmap = first->bitmap(), second_bitmap = second->bitmap();
+    const HDC second_dc = second->memory_dc();
+
+    CaptureSurface moved(std::move(*first));
+    EXPECT_EQ(first->memory_dc(), nullptr);
+    EXPECT_EQ(first->pixels(), nullptr);
+    EXPECT_EQ(GetCurrentObject(moved.memory_dc(), OBJ_BITMAP), first_bitmap);
+
+    *second = std::move(moved);
+    EXPECT_EQ(GetObjectType(second_bitmap), 0u);
+    EXPECT_EQ(GetObjectType(second_dc), 0u);
+    EXPECT_EQ(second->bitmap(), first_bitmap);
+    EXPECT_EQ(GetCurrentObject(second->memory_dc(), OBJ_BITMAP), first_bitmap);
+    auto pixels = grab_screen_into(*second, {0, 0, 8, 8}, false, {});
+    ASSERT_TRUE(pixels) << pixels.error();
+    EXPECT_EQ(pixels->size(), 8u * 8u * 4u);
 }
 
 TEST(ScreenCapture, AllScreensAreaIsTheVirtualScreen) {
