@@ -57,7 +57,7 @@ struct NotifyAreaIcon::Impl {
         nid.uID = kIconId;
         nid.uFlags = flags;
         nid.uCallbackMessage = kCallbackMessage;
-        nid.hIcon = static_cast<HICON>(image.get());
+        nid.hIcon = image.get();
         const size_t n = std::min(tooltip.size(), std::size(nid.szTip) - 1);
         std::wmemcpy(nid.szTip, tooltip.data(), n);
         nid.szTip[n] = L'\0';
@@ -105,25 +105,12 @@ bool register_tray_window_class() {
 
 }  // namespace
 
-TrayIconImage& TrayIconImage::operator=(TrayIconImage&& other) noexcept {
-    if (this != &other) {
-        if (icon_) DestroyIcon(static_cast<HICON>(icon_));
-        icon_ = other.icon_;
-        other.icon_ = nullptr;
-    }
-    return *this;
-}
-
-TrayIconImage::~TrayIconImage() {
-    if (icon_) DestroyIcon(static_cast<HICON>(icon_));
-}
-
 TrayIconImage load_tray_icon(bool monochrome) {
     const int cx = std::max(GetSystemMetrics(SM_CXSMICON), 1);
     const int cy = std::max(GetSystemMetrics(SM_CYSMICON), 1);
     const WORD ordinal = WORD(kColourIconResource + (monochrome ? 1 : 0));
     HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ordinal), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR);
-    return TrayIconImage(icon);
+    return TrayIconImage(static_cast<HICON>(icon));
 }
 
 void set_tray_event_handler(TrayEventHandler handler) { tray_handler() = std::move(handler); }
@@ -159,7 +146,7 @@ NotifyAreaIcon::~NotifyAreaIcon() {
 bool NotifyAreaIcon::set_image(TrayIconImage image) {
     if (!image) return false;
     NOTIFYICONDATAW nid = impl_->data(NIF_ICON);
-    nid.hIcon = static_cast<HICON>(image.get());
+    nid.hIcon = image.get();
     if (!Shell_NotifyIconW(NIM_MODIFY, &nid)) return false;
     impl_->image = std::move(image);  // the old image is released only after the shell let go
     return true;

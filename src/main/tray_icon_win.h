@@ -7,27 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "base/unique_handles_win.h"
 #include "main/tray_icon_event.h"
 
 namespace zelmot {
 
-// An icon image (HICON) with its owner; move-only.
-class TrayIconImage {
-public:
-    TrayIconImage() = default;
-    explicit TrayIconImage(void* icon) : icon_(icon) {}
-    TrayIconImage(TrayIconImage&& other) noexcept : icon_(other.icon_) { other.icon_ = nullptr; }
-    TrayIconImage& operator=(TrayIconImage&& other) noexcept;
-    TrayIconImage(const TrayIconImage&) = delete;
-    TrayIconImage& operator=(const TrayIconImage&) = delete;
-    ~TrayIconImage();
-
-    void* get() const { return icon_; }
-    explicit operator bool() const { return icon_ != nullptr; }
-
-private:
-    void* icon_ = nullptr;
-};
+// The icon's image and its owner.
+using TrayIconImage = UniqueIcon;
 
 // The colour (resource 1) or monochrome (resource 2) application icon at the small-icon
 // size; empty when the executable has no such image.
