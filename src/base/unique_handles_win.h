@@ -5,6 +5,13 @@
 //
 // A resource of another area (WinHTTP, BCrypt, Media Foundation, ...) gets its owner as
 // Unique<Traits> with a traits struct in the file that uses it.
+//
+// COM: every reference this program holds is a UniqueCom, never a raw pointer and never
+// WRL's ComPtr. mingw-w64's ComPtr is not the documented one: its Attach adds a reference
+// and its move assignment copies, so the same code would count references one way with
+// MinGW and another with MSVC. UniqueCom(p) takes over a reference already counted (a new
+// object, an out-parameter filled in); put() is for a call that writes one out; release()
+// hands the reference on to a caller's out-parameter.
 #pragma once
 
 #include <windows.h>

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <d3d11.h>
-#include <wrl/client.h>
 
 #include <imgui.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_handles_win.h"
 #include "host/gui_textures.h"
 
 namespace zelmot {
@@ -28,7 +28,7 @@ public:
     // The device (hardware, else WARP), the shaders and the fixed pipeline state.
     std::expected<void, std::string> create();
 
-    ID3D11Device* device() const { return device_.Get(); }
+    ID3D11Device* device() const { return device_.get(); }
 
     // Straight RGBA in; null on failure.
     ID3D11ShaderResourceView* create_texture(const uint8_t* rgba, int width, int height);
@@ -45,19 +45,16 @@ public:
 private:
     bool ensure_buffers(int vertex_count, int index_count);
 
-    template <typename T>
-    using ComPtr = Microsoft::WRL::ComPtr<T>;
-
-    ComPtr<ID3D11Device> device_;
-    ComPtr<ID3D11DeviceContext> context_;
-    ComPtr<ID3D11VertexShader> vertex_shader_;
-    ComPtr<ID3D11PixelShader> pixel_shader_;
-    ComPtr<ID3D11InputLayout> input_layout_;
-    ComPtr<ID3D11Buffer> constants_, vertices_, indices_;
-    ComPtr<ID3D11BlendState> blend_;
-    ComPtr<ID3D11RasterizerState> raster_;
-    ComPtr<ID3D11DepthStencilState> depth_;
-    ComPtr<ID3D11SamplerState> sampler_;
+    UniqueCom<ID3D11Device> device_;
+    UniqueCom<ID3D11DeviceContext> context_;
+    UniqueCom<ID3D11VertexShader> vertex_shader_;
+    UniqueCom<ID3D11PixelShader> pixel_shader_;
+    UniqueCom<ID3D11InputLayout> input_layout_;
+    UniqueCom<ID3D11Buffer> constants_, vertices_, indices_;
+    UniqueCom<ID3D11BlendState> blend_;
+    UniqueCom<ID3D11RasterizerState> raster_;
+    UniqueCom<ID3D11DepthStencilState> depth_;
+    UniqueCom<ID3D11SamplerState> sampler_;
     int vertex_capacity_ = 0, index_capacity_ = 0;
     std::vector<ID3D11ShaderResourceView*> released_;  // freed after the next present
 };

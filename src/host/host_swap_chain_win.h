@@ -6,7 +6,8 @@
 #include <d3d11.h>
 #include <dcomp.h>
 #include <dxgi1_2.h>
-#include <wrl/client.h>
+
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
@@ -24,25 +25,22 @@ public:
     // The buffers follow the client area (physical pixels).
     void resize(UINT width, UINT height);
     // Null until created, or after a resize whose buffers could not be made.
-    ID3D11RenderTargetView* target() const { return target_.Get(); }
+    ID3D11RenderTargetView* target() const { return target_.get(); }
     void present();
     // It presents through DirectComposition (the window needs no redirection bitmap).
-    bool composed() const { return composition_ != nullptr; }
+    bool composed() const { return bool(composition_); }
     // Lets go of the target before the chain and the chain before its composition.
     void release();
 
 private:
     bool create_target();
 
-    template <typename T>
-    using ComPtr = Microsoft::WRL::ComPtr<T>;
-
     ID3D11Device* device_ = nullptr;  // the renderer's, which outlives every window
-    ComPtr<IDXGISwapChain1> swap_chain_;
-    ComPtr<ID3D11RenderTargetView> target_;
-    ComPtr<IDCompositionDevice> composition_;
-    ComPtr<IDCompositionTarget> composition_target_;
-    ComPtr<IDCompositionVisual> visual_;
+    UniqueCom<IDXGISwapChain1> swap_chain_;
+    UniqueCom<ID3D11RenderTargetView> target_;
+    UniqueCom<IDCompositionDevice> composition_;
+    UniqueCom<IDCompositionTarget> composition_target_;
+    UniqueCom<IDCompositionVisual> visual_;
 };
 
 }  // namespace zelmot

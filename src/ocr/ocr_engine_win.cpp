@@ -2,12 +2,11 @@
 // the recognition awaited through a completion handler, texts converted at the boundary.
 #include "ocr/ocr_engine_win.h"
 
-#include <wrl/client.h>
-
 #include <atomic>
 #include <utility>
 
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 #include "ocr/ocr_engine.h"
 #include "ocr/winrt_ocr_api_win.h"
 
@@ -15,7 +14,6 @@ namespace zelmot {
 
 namespace {
 
-using Microsoft::WRL::ComPtr;
 using namespace winrt;
 
 constexpr int kLocaleNameCapacity = 85;  // LOCALE_NAME_MAX_LENGTH
@@ -54,10 +52,10 @@ private:
 };
 
 template <typename Factory>
-HRESULT get_factory(const wchar_t* class_id, ComPtr<Factory>& factory) {
+HRESULT get_factory(const wchar_t* class_id, UniqueCom<Factory>& factory) {
     OwnedString id;
     if (HRESULT hr = id.assign(class_id); FAILED(hr)) return hr;
-    return RoGetActivationFactory(id.get(), __uuidof(Factory), reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+    return RoGetActivationFactory(id.get(), __uuidof(Factory), factory.put_void());
 }
 
 // Signals an event when the recognition completes, on whatever thread that happens (also
@@ -65,10 +63,10 @@ HRESULT get_factory(const wchar_t* class_id, ComPtr<Factory>& factory) {
 // reference: the operation may release it after the wait is over.
 class CompletionHandler final : public IAsyncOperationCompletedHandlerOfOcrResult, public IAgileObject {
 public:
-    static HRESULT create(ComPtr<CompletionHandler>& handler) {
+    static HRESULT create(UniqueCom<CompletionHandler>& handler) {
         HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!event) return HRESULT_FROM_WIN32(GetLastError());
-        handler.Attach(new CompletionHandler(event));
+        handler = UniqueCom<CompletionHandler>(new CompletionHandler(event));
         return S_OK;
     }
 
@@ -117,12 +115,12 @@ public:
     }
 
     void leave() override {
-        lines_.Reset();
-        result_.Reset();
-        bitmap_.Reset();
-        engine_.Reset();
-        language_.Reset();
-        statics_.Reset();
+        lines_.reset();
+        result_.reset();
+        bitmap_.reset();
+        engine_.reset();
+        language_.reset();
+        statics_.reset();
         RoUninitialize();
     }
 
@@ -134,31 +132,31 @@ public:
     }
 
     bool is_language_supported(std::string_view tag) override {
-        language_.Reset();
-        ComPtr<ILanguageFactory> languages;
+        language_.reset();
+        UniqueCom<ILanguageFactory> languages;
         if (FAILED(get_factory(kLanguageClass, languages))) return false;
         OwnedString text;
         if (FAILED(text.assign(utf8_to_utf16_lossy(tag)))) return false;
-        if (FAILED(languages->CreateLanguage(text.get(), language_.ReleaseAndGetAddressOf())) || !language_) return false;
+        if (FAILED(languages->CreateLanguage(text.get(), language_.put())) || !language_) return false;
         if (FAILED(engine_statics())) return false;
         boolean supported = false;
-        if (FAILED(statics_->IsLanguageSupported(language_.Get(), &supported))) return false;
+        if (FAILED(statics_->IsLanguageSupported(language_.get(), &supported))) return false;
         return supported != 0;
     }
 
     RuntimeResult<bool> create_engine_for_language() override {
-        if (HRESULT hr = statics_->TryCreateFromLanguage(language_.Get(), engine_.ReleaseAndGetAddressOf()); FAILED(hr)) {
+        if (HRESULT hr = statics_->TryCreateFromLanguage(language_.get(), engine_.put()); FAILED(hr)) {
             return failure(hr);
         }
-        return engine_ != nullptr;
+        return bool(engine_);
     }
 
     RuntimeResult<bool> create_engine_from_profile_languages() override {
         if (HRESULT hr = engine_statics(); FAILED(hr)) return failure(hr);
-        if (HRESULT hr = statics_->TryCreateFromUserProfileLanguages(engine_.ReleaseAndGetAddressOf()); FAILED(hr)) {
+        if (HRESULT hr = statics_->TryCreateFromUserProfileLanguages(engine_.put()); FAILED(hr)) {
             return failure(hr);
         }
-        return engine_ != nullptr;
+        return bool(engine_);
     }
 
     RuntimeResult<uint32_t> max_image_dimension() override {
@@ -168,24 +166,24 @@ public:
     }
 
     RuntimeResult<void> hand_over(std::span<const uint8_t> bgra, int32_t width, int32_t height) override {
-        ComPtr<IInspectable> instance;
+        UniqueCom<IInspectable> instance;
         {
             OwnedString id;
             if (HRESULT hr = id.assign(kDataWriterClass); FAILED(hr)) return failure(hr);
-            if (HRESULT hr = RoActivateInstance(id.get(), instance.GetAddressOf()); FAILED(hr)) return failure(hr);
+            if (HRESULT hr = RoActivateInstance(id.get(), instance.put()); FAILED(hr)) return failure(hr);
         }
-        ComPtr<IDataWriter> writer;
-        if (HRESULT hr = instance.As(&writer); FAILED(hr)) return failure(hr);
+        UniqueCom<IDataWriter> writer;
+        if (HRESULT hr = instance->QueryInterface(IID_PPV_ARGS(writer.put())); FAILED(hr)) return failure(hr);
         // The caller checked that the byte count fits 32 bits.
         if (HRESULT hr = writer->WriteBytes(UINT32(bgra.size()), const_cast<BYTE*>(bgra.data())); FAILED(hr)) {
             return failure(hr);
         }
-        ComPtr<IBuffer> buffer;
-        if (HRESULT hr = writer->DetachBuffer(buffer.GetAddressOf()); FAILED(hr)) return failure(hr);
-        ComPtr<ISoftwareBitmapStatics> bitmaps;
+        UniqueCom<IBuffer> buffer;
+        if (HRESULT hr = writer->DetachBuffer(buffer.put()); FAILED(hr)) return failure(hr);
+        UniqueCom<ISoftwareBitmapStatics> bitmaps;
         if (HRESULT hr = get_factory(kSoftwareBitmapClass, bitmaps); FAILED(hr)) return failure(hr);
-        if (HRESULT hr = bitmaps->CreateCopyWithAlphaFromBuffer(buffer.Get(), BitmapPixelFormat_Bgra8, width, height,
-                                                                BitmapAlphaMode_Ignore, bitmap_.ReleaseAndGetAddressOf());
+        if (HRESULT hr = bitmaps->CreateCopyWithAlphaFromBuffer(buffer.get(), BitmapPixelFormat_Bgra8, width, height,
+                                                                BitmapAlphaMode_Ignore, bitmap_.put());
             FAILED(hr)) {
             return failure(hr);
         }
@@ -194,12 +192,12 @@ public:
     }
 
     RuntimeResult<void> recognize() override {
-        ComPtr<IAsyncOperationOfOcrResult> operation;
-        if (HRESULT hr = engine_->RecognizeAsync(bitmap_.Get(), operation.GetAddressOf()); FAILED(hr)) return failure(hr);
+        UniqueCom<IAsyncOperationOfOcrResult> operation;
+        if (HRESULT hr = engine_->RecognizeAsync(bitmap_.get(), operation.put()); FAILED(hr)) return failure(hr);
         if (!operation) return failure(E_POINTER);
-        ComPtr<CompletionHandler> handler;
+        UniqueCom<CompletionHandler> handler;
         if (HRESULT hr = CompletionHandler::create(handler); FAILED(hr)) return failure(hr);
-        if (HRESULT hr = operation->put_Completed(handler.Get()); FAILED(hr)) return failure(hr);
+        if (HRESULT hr = operation->put_Completed(handler.get()); FAILED(hr)) return failure(hr);
         handler->wait();
         switch (handler->status()) {
         case AsyncStatus::Completed:
@@ -210,30 +208,31 @@ public:
             // The operation's own error code; GetResults gives it too where there is no
             // status interface.
             HRESULT code = E_FAIL;
-            ComPtr<IAsyncInfo> info;
-            if (SUCCEEDED(operation.As(&info)) && SUCCEEDED(info->get_ErrorCode(&code)) && FAILED(code)) {
+            UniqueCom<IAsyncInfo> info;
+            if (SUCCEEDED(operation->QueryInterface(IID_PPV_ARGS(info.put()))) &&
+                SUCCEEDED(info->get_ErrorCode(&code)) && FAILED(code)) {
                 return failure(code);
             }
-            ComPtr<IOcrResult> ignored;
-            code = operation->GetResults(ignored.GetAddressOf());
+            UniqueCom<IOcrResult> ignored;
+            code = operation->GetResults(ignored.put());
             return failure(FAILED(code) ? code : E_FAIL);
         }
         }
-        if (HRESULT hr = operation->GetResults(result_.ReleaseAndGetAddressOf()); FAILED(hr)) return failure(hr);
+        if (HRESULT hr = operation->GetResults(result_.put()); FAILED(hr)) return failure(hr);
         if (!result_) return failure(E_POINTER);
         return {};
     }
 
     RuntimeResult<std::optional<std::string>> next_line() override {
         if (!lines_) {
-            if (HRESULT hr = result_->get_Lines(lines_.GetAddressOf()); FAILED(hr)) return failure(hr);
+            if (HRESULT hr = result_->get_Lines(lines_.put()); FAILED(hr)) return failure(hr);
             if (!lines_) return failure(E_POINTER);
             // A list whose size cannot be read ends at once.
             if (FAILED(lines_->get_Size(&line_count_))) line_count_ = 0;
         }
         if (next_line_ >= line_count_) return std::nullopt;
-        ComPtr<IOcrLine> line;
-        if (FAILED(lines_->GetAt(next_line_, line.GetAddressOf())) || !line) {
+        UniqueCom<IOcrLine> line;
+        if (FAILED(lines_->GetAt(next_line_, line.put())) || !line) {
             line_count_ = next_line_;  // the list ends where stepping failed
             return std::nullopt;
         }
@@ -244,8 +243,8 @@ public:
     }
 
     RuntimeResult<std::string> recognizer_language_name() override {
-        ComPtr<ILanguage> language;
-        if (HRESULT hr = engine_->get_RecognizerLanguage(language.GetAddressOf()); FAILED(hr)) return failure(hr);
+        UniqueCom<ILanguage> language;
+        if (HRESULT hr = engine_->get_RecognizerLanguage(language.put()); FAILED(hr)) return failure(hr);
         if (!language) return failure(E_POINTER);
         OwnedString name;
         if (HRESULT hr = language->get_NativeName(name.out()); FAILED(hr)) return failure(hr);
@@ -258,12 +257,12 @@ private:
         return get_factory(kOcrEngineClass, statics_);
     }
 
-    ComPtr<IOcrEngineStatics> statics_;
-    ComPtr<ILanguage> language_;
-    ComPtr<IOcrEngine> engine_;
-    ComPtr<ISoftwareBitmap> bitmap_;
-    ComPtr<IOcrResult> result_;
-    ComPtr<IVectorViewOfOcrLine> lines_;
+    UniqueCom<IOcrEngineStatics> statics_;
+    UniqueCom<ILanguage> language_;
+    UniqueCom<IOcrEngine> engine_;
+    UniqueCom<ISoftwareBitmap> bitmap_;
+    UniqueCom<IOcrResult> result_;
+    UniqueCom<IVectorViewOfOcrLine> lines_;
     UINT32 line_count_ = 0;
     UINT32 next_line_ = 0;
 };

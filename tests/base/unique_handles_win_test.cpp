@@ -187,10 +187,14 @@ public:
 TEST(UniqueHandles, ComPointerReleasesItsOneReference) {
     CountedObject object;
     {
-        UniqueCom<IUnknown> owner(&object);
+        UniqueCom<IUnknown> owner(&object);  // takes the reference over: no AddRef
         UniqueCom<IUnknown> moved(std::move(owner));
         EXPECT_FALSE(owner);
         EXPECT_EQ(object.references, 1u);
+        owner = std::move(moved);  // the reference moves back; it is not copied
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(object.references, 1u);
+        moved = std::move(owner);
         IUnknown** out = moved.put();  // released before a call writes another one
         EXPECT_EQ(object.references, 0u);
         EXPECT_EQ(*out, nullptr);

@@ -7,7 +7,6 @@
 #include <mferror.h>
 #include <mfidl.h>
 #include <mfreadwrite.h>
-#include <wrl/client.h>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +20,12 @@
 #include <vector>
 
 #include "test_support.h"
+#include "base/unique_handles_win.h"
 #include "encoder_bed/mp4_probe_win.h"
 
 namespace zelmot::encoder_bed {
 namespace {
 
-using Microsoft::WRL::ComPtr;
 namespace fs = std::filesystem;
 
 constexpr LONGLONG kFrame = 333'333;  // one frame at 30 per second, in 100 ns units
@@ -76,9 +75,9 @@ std::vector<Attribute> program_type(bool output, uint32_t width, uint32_t height
     return type;
 }
 
-ComPtr<IMFMediaType> make_type(const std::vector<Attribute>& attributes) {
-    ComPtr<IMFMediaType> type;
-    EXPECT_EQ(MFCreateMediaType(&type), S_OK);
+UniqueCom<IMFMediaType> make_type(const std::vector<Attribute>& attributes) {
+    UniqueCom<IMFMediaType> type;
+    EXPECT_EQ(MFCreateMediaType(type.put()), S_OK);
     for (const Attribute& a : attributes) {
         HRESULT hr = a.kind == VT_CLSID ? type->SetGUID(a.key, a.guid)
                      : a.kind == VT_UI4 ? type->SetUINT32(a.key, static_cast<UINT32>(a.number))
@@ -130,32 +129,32 @@ struct SampleShape {
 HRESULT write_frame(IMFSinkWriter* writer, DWORD stream, const std::vector<uint8_t>& pixels, LONGLONG time,
                     const SampleShape& shape = {}) {
     const DWORD length = static_cast<DWORD>(static_cast<int>(pixels.size()) + shape.length_change);
-    ComPtr<IMFMediaBuffer> buffer;
-    if (HRESULT hr = MFCreateMemoryBuffer(length, &buffer); FAILED(hr)) return hr;
+    UniqueCom<IMFMediaBuffer> buffer;
+    if (HRESULT hr = MFCreateMemoryBuffer(length, buffer.put()); FAILED(hr)) return hr;
     BYTE* data = nullptr;
     if (HRESULT hr = buffer->Lock(&data, nullptr, nullptr); FAILED(hr)) return hr;
     std::memcpy(data, pixels.data(), std::min<size_t>(length, pixels.size()));
     buffer->Unlock();
     buffer->SetCurrentLength(length);
-    ComPtr<IMFSample> sample;
-    if (HRESULT hr = MFCreateSample(&sample); FAILED(hr)) return hr;
-    sample->AddBuffer(buffer.Get());
+    UniqueCom<IMFSample> sample;
+    if (HRESULT hr = MFCreateSample(sample.put()); FAILED(hr)) return hr;
+    sample->AddBuffer(buffer.get());
     if (shape.with_time) sample->SetSampleTime(time);
     if (shape.with_duration) sample->SetSampleDuration(shape.duration);
-    return writer->WriteSample(stream, sample.Get());
+    return writer->WriteSample(stream, sample.get());
 }
 
 // Writes a whole file the way the program does.
 HRESULT write_file(const fs::path& file, uint32_t width, uint32_t height, const std::vector<LONGLONG>& times,
                    const std::function<std::vector<uint8_t>(int)>& frame) {
-    ComPtr<IMFSinkWriter> writer;
+    UniqueCom<IMFSinkWriter> writer;
     DWORD stream = 0;
-    HRESULT hr = MFCreateSinkWriterFromURL(file.c_str(), nullptr, nullptr, &writer);
-    if (SUCCEEDED(hr)) hr = writer->AddStream(make_type(program_type(true, width, height)).Get(), &stream);
-    if (SUCCEEDED(hr)) hr = writer->SetInputMediaType(stream, make_type(program_type(false, width, height)).Get(), nullptr);
+    HRESULT hr = MFCreateSinkWriterFromURL(file.c_str(), nullptr, nullptr, writer.put());
+    if (SUCCEEDED(hr)) hr = writer->AddStream(make_type(program_type(true, width, height)).get(), &stream);
+    if (SUCCEEDED(hr)) hr = writer->SetInputMediaType(stream, make_type(program_type(false, width, height)).get(), nullptr);
     if (SUCCEEDED(hr)) hr = writer->BeginWriting();
     for (size_t i = 0; SUCCEEDED(hr) && i < times.size(); ++i) {
-        hr = write_frame(writer.Get(), stream, frame(static_cast<int>(i)), times[i]);
+        hr = write_frame(writer.get(), stream, frame(static_cast<int>(i)), times[i]);
     }
     if (SUCCEEDED(hr)) hr = writer->Finalize();
     return hr;
@@ -211,13 +210,13 @@ TEST_F(MediaFoundation, FramesArriveAtTheirSampleTimesWithTheirPixels) {
 TEST_F(MediaFoundation, AWriterReleasedWithoutFinalizeLeavesAnUnfinishedFile) {
     const fs::path file = folder_.path() / "abandoned.mp4";
     {
-        ComPtr<IMFSinkWriter> writer;
+        UniqueCom<IMFSinkWriter> writer;
         DWORD stream = 0;
-        ASSERT_EQ(MFCreateSinkWriterFromURL(file.c_str(), nullptr, nullptr, &writer), S_OK);
-        ASSERT_EQ(writer->AddStream(make_type(program_type(true, 64, 48)).Get(), &stream), S_OK);
-        ASSERT_EQ(writer->SetInputMediaType(stream, make_type(program_type(false, 64, 48)).Get(), nullptr), S_OK);
+        ASSERT_EQ(MFCreateSinkWriterFromURL(file.c_str(), nullptr, nullptr, writer.put()), S_OK);
+        ASSERT_EQ(writer->AddStream(make_type(program_type(true, 64, 48)).get(), &stream), S_OK);
+        ASSERT_EQ(writer->SetInputMediaType(stream, make_type(program_type(false, 64, 48)).get(), nullptr), S_OK);
         ASSERT_EQ(writer->BeginWriting(), S_OK);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(write_frame(writer.Get(), stream, quadrant_frame(i, 64, 48), i * kFrame), S_OK);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(write_frame(writer.get(), stream, quadrant_frame(i, 64, 48), i * kFrame), S_OK);
     }
     EXPECT_TRUE(fs::exists(file));
     auto facts = probe_mp4(file);
@@ -253,22 +252,22 @@ std::ostream& operator<<(std::ostream& out, const FirstFailure& f) {
 
 FirstFailure make_calls(const fs::path& folder, const Calls& c) {
     const std::vector<uint8_t> pixels = quadrant_frame(0, 64, 48);
-    ComPtr<IMFSinkWriter> writer;
+    UniqueCom<IMFSinkWriter> writer;
     DWORD stream = 0;
-    HRESULT hr = MFCreateSinkWriterFromURL((folder / c.name).c_str(), nullptr, nullptr, &writer);
+    HRESULT hr = MFCreateSinkWriterFromURL((folder / c.name).c_str(), nullptr, nullptr, writer.put());
     if (FAILED(hr)) return {"MFCreateSinkWriterFromURL", hr};
-    if (FAILED(hr = writer->AddStream(make_type(c.output).Get(), &stream))) return {"AddStream", hr};
+    if (FAILED(hr = writer->AddStream(make_type(c.output).get(), &stream))) return {"AddStream", hr};
     if (c.set_input) {
-        ComPtr<IMFAttributes> parameters;
-        if (c.encoding_parameters) MFCreateAttributes(&parameters, 1);
-        if (FAILED(hr = writer->SetInputMediaType(stream, make_type(c.input).Get(), parameters.Get()))) {
+        UniqueCom<IMFAttributes> parameters;
+        if (c.encoding_parameters) MFCreateAttributes(parameters.put(), 1);
+        if (FAILED(hr = writer->SetInputMediaType(stream, make_type(c.input).get(), parameters.get()))) {
             return {"SetInputMediaType", hr};
         }
     }
-    if (c.write_before_begin && FAILED(hr = write_frame(writer.Get(), stream, pixels, 0))) return {"WriteSample", hr};
+    if (c.write_before_begin && FAILED(hr = write_frame(writer.get(), stream, pixels, 0))) return {"WriteSample", hr};
     if (FAILED(hr = writer->BeginWriting())) return {"BeginWriting", hr};
     for (LONGLONG time : c.times) {
-        if (FAILED(hr = write_frame(writer.Get(), stream + c.sample_stream, pixels, time, c.shape))) {
+        if (FAILED(hr = write_frame(writer.get(), stream + c.sample_stream, pixels, time, c.shape))) {
             return {"WriteSample", hr};
         }
     }
@@ -344,8 +343,8 @@ bool stand_in_switched_off() {
 
 TEST_F(MediaFoundation, TheStandInServesUnlessABuiltinOverrideSwitchesItOff) {
     const fs::path file = folder_.path() / "switch.mp4";
-    ComPtr<IMFSinkWriter> writer;
-    HRESULT hr = MFCreateSinkWriterFromURL(file.c_str(), nullptr, nullptr, &writer);
+    UniqueCom<IMFSinkWriter> writer;
+    HRESULT hr = MFCreateSinkWriterFromURL(file.c_str(), nullptr, nullptr, writer.put());
     if (stand_in_switched_off()) {
         // Wine's own writer, which has no MP4 sink: the failure the program meets without the bed.
         EXPECT_EQ(hr, E_INVALIDARG);
