@@ -86,10 +86,10 @@ std::optional<ProbeCount> probe(CaptureSurface& surface, const ScreenRect& at) {
     if (!grab_screen_into(surface, at, false, {})) return std::nullopt;
     ProbeCount count;
     const uint8_t* px = surface.pixels();
-    for (int y = 0; y < at.height; ++y) {
-        for (int x = 0; x < at.width; ++x, px += 4) {
+    for (int y = 0; y < at.height(); ++y) {
+        for (int x = 0; x < at.width(); ++x, px += 4) {
             const Rgba8 seen{px[2], px[1], px[0], 255};
-            const Rgba8 plain = pattern_at(at.x + x, at.y + y);
+            const Rgba8 plain = pattern_at(at.x() + x, at.y() + y);
             if (channel_gap(seen, plain) <= 2) {
                 ++count.plain;
             } else if (channel_gap(seen, dimmed(plain)) <= 3) {
@@ -118,15 +118,15 @@ class Bench {
 public:
     Bench(const ScreenRect& area) : area_(area) {
         // The selection: a good part of the screen, away from its edges.
-        selection_ = {area.x + area.width * 3 / 10, area.y + area.height * 3 / 10, area.width * 3 / 10,
-                      area.height * 3 / 10};
+        selection_ = {area.x() + area.width() * 3 / 10, area.y() + area.height() * 3 / 10, area.width() * 3 / 10,
+                      area.height() * 3 / 10};
         const EditorPanelPlacement p = place_editor_panels(
-            {float(selection_.x - area.x), float(selection_.y - area.y), float(selection_.x - area.x + selection_.width),
-             float(selection_.y - area.y + selection_.height)},
-            {0, 0, float(area.width), float(area.height)});
+            {float(selection_.x() - area.x()), float(selection_.y() - area.y()),
+             float(selection_.x() - area.x() + selection_.width()), float(selection_.y() - area.y() + selection_.height())},
+            {0, 0, float(area.width()), float(area.height())});
         // Around the centre of the close button, the first of the window actions (38 points).
-        close_probe_ = {area.x + int(p.side) + 19 - 6, area.y + int(p.top) + 19 - 6, 12, 12};
-        dim_probe_ = {area.x + area.width / 2, area.y + 5, 16, 4};  // far from the selection
+        close_probe_ = {area.x() + int(p.side) + 19 - 6, area.y() + int(p.top) + 19 - 6, 12, 12};
+        dim_probe_ = {area.x() + area.width() / 2, area.y() + 5, 16, 4};  // far from the selection
     }
 
     // One screenshot: hotkey, drag, the editor on screen, then Escape.
@@ -135,7 +135,7 @@ public:
         auto close_surface = create_capture_surface(close_probe_);
         auto dim_surface = create_capture_surface(dim_probe_);
         if (!close_surface || !dim_surface) return t;
-        SetCursorPos(selection_.x, selection_.y);
+        SetCursorPos(selection_.x(), selection_.y());
         pause_for(50ms);
 
         send(test::key_input(VK_MENU, false));
@@ -159,12 +159,12 @@ public:
         send(test::button_input(MOUSEEVENTF_LEFTDOWN));
         pause_for(40ms);
         for (int i = 1; i <= 4; ++i) {
-            SetCursorPos(selection_.x + selection_.width * i / 4, selection_.y + selection_.height * i / 4);
+            SetCursorPos(selection_.x() + selection_.width() * i / 4, selection_.y() + selection_.height() * i / 4);
             pause_for(40ms);
         }
         const auto release = Clock::now();
         send(test::button_input(MOUSEEVENTF_LEFTUP));
-        const int probe_pixels = close_probe_.width * close_probe_.height;
+        const int probe_pixels = close_probe_.width() * close_probe_.height();
         const bool shown = poll_until(
             [&] {
                 if (!t.editor_shown && test::visible_window(nullptr, kEditorTitle)) t.editor_shown = ms_since(release);
@@ -199,7 +199,7 @@ private:
 
 int run(int runs) {
     const ScreenRect area = get_virtual_screen_rect();
-    SetCursorPos(area.x + area.width - 2, area.y + area.height - 2);
+    SetCursorPos(area.x() + area.width() - 2, area.y() + area.height() - 2);
     test::DesktopWindow desktop(area, test::pattern_picture(area), kDesktopStyle);
     pause_for(500ms);
 
@@ -209,7 +209,7 @@ int run(int runs) {
     test::TempDir settings("zelmot-appear-timing");
     test::Program program(ZELMOT_PROGRAM, settings.path());
     if (!program.started()) return std::fprintf(stderr, "the program did not start\n"), 1;
-    if (!test::main_window_moved_to({area.x, area.y})) return std::fprintf(stderr, "no main window\n"), 1;
+    if (!test::main_window_moved_to({area.x(), area.y()})) return std::fprintf(stderr, "no main window\n"), 1;
 
     Bench bench(area);
     // Warm-up, left out: start-up registers the hotkey after the window, so it is tried until
@@ -231,7 +231,7 @@ int run(int runs) {
 
     const double grab = plain->surface_and_grab;
     auto grabs = [&](double v) { return grab > 0 ? v / grab : 0.0; };
-    std::printf("area %d x %d, %d runs (medians)\n", area.width, area.height, runs);
+    std::printf("area %d x %d, %d runs (medians)\n", area.width(), area.height(), runs);
     std::printf("  %-46s %7.1f ms\n", "plain grab (BitBlt only)", plain->grab_only);
     std::printf("  %-46s %7.1f ms\n", "plain grab (surface + BitBlt)", grab);
     auto line = [&](const char* what, double v) { std::printf("  %-46s %7.1f ms  = %.2f grabs\n", what, v, grabs(v)); };

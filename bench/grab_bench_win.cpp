@@ -35,7 +35,7 @@ int main() {
     const size_t bytes = surface->byte_size();
     std::vector<uint8_t> copy(bytes);
     auto [copy_best, copy_mean] = best_of([&] { std::memcpy(copy.data(), surface->pixels(), bytes); });
-    std::printf("screen %dx%d, %zu bytes\n", screen.width, screen.height, bytes);
+    std::printf("screen %dx%d, %zu bytes\n", screen.width(), screen.height(), bytes);
     std::printf("grab_screen_into   best %8.3f ms  mean %8.3f ms\n", grab_best, grab_mean);
     std::printf("plain copy         best %8.3f ms  mean %8.3f ms\n", copy_best, copy_mean);
     return 0;

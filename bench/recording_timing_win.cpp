@@ -42,7 +42,7 @@ int per_frame_work(const ScreenRect& region, const std::filesystem::path& file) 
     if (!guard) return fail("Media Foundation", guard.error().text);
     auto surface = zelmot::create_capture_surface(region);
     if (!surface) return fail("surface", surface.error());
-    auto writer = zelmot::create_mp4_writer(file, region.width, region.height);
+    auto writer = zelmot::create_mp4_writer(file, region.width(), region.height());
     if (!writer) return fail("writer", writer.error().text);
     std::vector<double> grab_ms, write_ms;
     const Clock::time_point t0 = Clock::now();
@@ -68,7 +68,7 @@ int per_frame_work(const ScreenRect& region, const std::filesystem::path& file) 
         return sum / double(v.size());
     };
     const size_t over = size_t(std::count_if(total.begin(), total.end(), [](double ms) { return ms > kPeriodMs; }));
-    std::printf("region %dx%d, %d frames back to back\n", region.width, region.height, kFrames);
+    std::printf("region %dx%d, %d frames back to back\n", region.width(), region.height(), kFrames);
     std::printf("grab               mean %8.3f ms  worst %8.3f ms\n", mean(grab_ms),
                 *std::max_element(grab_ms.begin(), grab_ms.end()));
     std::printf("write              mean %8.3f ms  worst %8.3f ms\n", mean(write_ms),
@@ -215,7 +215,7 @@ int recording_with_panel(const ScreenRect& region, const std::filesystem::path& 
     run_messages_until(Clock::now() + 300ms);
 
     const auto centre_of = [](const zelmot::PanelRect& r, const ScreenRect& w) {
-        return POINT{w.x + (r.left + r.right) / 2, w.y + (r.top + r.bottom) / 2};
+        return POINT{w.x() + (r.left + r.right) / 2, w.y() + (r.top + r.bottom) / 2};
     };
     const zelmot::PanelLayout layout = zelmot::compute_panel_layout(region, zelmot::get_virtual_screen_rect());
     const zelmot::PanelPills pills = zelmot::panel_pills(layout.bar_rect);
@@ -236,7 +236,7 @@ int recording_with_panel(const ScreenRect& region, const std::filesystem::path& 
     const zelmot::PanelRect& frame = started_layout.frame_rect;
     const ScreenRect& window = started_layout.window_rect;
     const POINT press = how == UserDrag::Corner
-                            ? POINT{window.x + frame.right - 1, window.y + frame.bottom - 1}
+                            ? POINT{window.x() + frame.right - 1, window.y() + frame.bottom - 1}
                             : centre_of(zelmot::panel_pills(started_layout.bar_rect).grip, window);
     if (drag) {
         SetCursorPos(press.x, press.y);
@@ -322,7 +322,8 @@ int main() {
     int rc = per_frame_work(region, file);
     if (rc == 0) rc = achieved_frame_rate(region, file);
     // Inside the desktop by 8 pixels, so that the ring shows and the drag can move the region.
-    const ScreenRect inset = zelmot::even_region({region.x + 8, region.y + 8, region.width - 16, region.height - 16});
+    const ScreenRect inset =
+        zelmot::even_region({region.x() + 8, region.y() + 8, region.width() - 16, region.height() - 16});
     if (rc == 0) rc = recording_with_panel(inset, file, UserDrag::None);
     if (rc == 0) rc = recording_with_panel(inset, file, UserDrag::Grip);
     if (rc == 0) rc = recording_with_panel(inset, file, UserDrag::Corner);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/region_selection_win.h"
+#include "base/editor_presented.h"
 #include "capture/screen_capture_win.h"
 #include "grab_timing_win.h"
 #include "timing.h"
@@ -38,8 +39,8 @@ HWND show_white_backdrop(const ScreenRect& area) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = L"ZelmotTimingBackdrop";
     RegisterClassW(&wc);
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, area.x, area.y, area.width - 1,
-                                  area.height, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, area.x(), area.y(),
+                                  area.width() - 1, area.height(), nullptr, nullptr, wc.hInstance, nullptr);
     UpdateWindow(window);
     const auto end = Clock::now() + 500ms;
     while (Clock::now() < end) {
@@ -62,7 +63,7 @@ bool screen_is_dimmed(CaptureSurface& probe, const ScreenRect& at) {
 }
 
 OverlayTimes time_overlay(const ScreenRect& area) {
-    const ScreenRect probe_at{area.x + area.width / 2, area.y + 5, 1, 1};  // far from the cursor
+    const ScreenRect probe_at{area.x() + area.width() / 2, area.y() + 5, 1, 1};  // far from the cursor
     auto probe = create_capture_surface(probe_at);
     if (!probe) return {};
     auto [outcome_tx, outcome_rx] = make_channel<CaptureOutcome>();
@@ -101,7 +102,7 @@ OverlayTimes time_overlay(const ScreenRect& area) {
 
 int run(int runs) {
     const ScreenRect area = get_virtual_screen_rect();
-    SetCursorPos(area.x + area.width - 2, area.y + area.height - 2);
+    SetCursorPos(area.x() + area.width() - 2, area.y() + area.height() - 2);
     HWND backdrop = show_white_backdrop(area);
 
     const auto plain = bench::time_plain_grabs(area, runs * 2);
@@ -116,7 +117,7 @@ int run(int runs) {
     DestroyWindow(backdrop);
 
     const double grab = plain->surface_and_grab;
-    std::printf("area %d x %d, %d runs (medians)\n", area.width, area.height, runs);
+    std::printf("area %d x %d, %d runs (medians)\n", area.width(), area.height(), runs);
     std::printf("  plain grab (BitBlt only)            %8.1f ms\n", plain->grab_only);
     std::printf("  plain grab (surface + BitBlt)       %8.1f ms\n", grab);
     std::printf("  command to overlay window shown     %8.1f ms\n", median(shown));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/rgba_bitmap.h"
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 #include "screen_grab_win.h"
 
 namespace zelmot::test {
@@ -21,9 +21,9 @@ inline Rgba8 pattern_at(int x, int y) { return {uint8_t(x * 3), uint8_t(y * 5), 
 
 // The pattern as it lies over `area`.
 inline RgbaBitmap pattern_picture(const ScreenRect& area) {
-    RgbaBitmap picture(area.width, area.height);
-    for (int32_t y = 0; y < area.height; ++y) {
-        for (int32_t x = 0; x < area.width; ++x) picture.set(x, y, pattern_at(area.x + x, area.y + y));
+    RgbaBitmap picture(area.width(), area.height());
+    for (int32_t y = 0; y < area.height(); ++y) {
+        for (int32_t x = 0; x < area.width(); ++x) picture.set(x, y, pattern_at(area.x() + x, area.y() + y));
     }
     return picture;
 }
@@ -96,8 +96,9 @@ private:
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.lpszClassName = style_.class_name;
         RegisterClassW(&wc);
-        HWND w = CreateWindowExW(style_.ex_style, wc.lpszClassName, style_.title, WS_POPUP | WS_VISIBLE, area_.x, area_.y,
-                                 area_.width - style_.width_short, area_.height, nullptr, nullptr, wc.hInstance, this);
+        HWND w = CreateWindowExW(style_.ex_style, wc.lpszClassName, style_.title, WS_POPUP | WS_VISIBLE, area_.x(),
+                                 area_.y(), area_.width() - style_.width_short, area_.height(), nullptr, nullptr,
+                                 wc.hInstance, this);
         UpdateWindow(w);
         made.set_value(w);
         MSG msg;

@@ -73,6 +73,10 @@ private:
     int32_t height_ = 0;
 };
 
+// A rectangle of the virtual desktop, in physical pixels; x and y may be negative on a desk
+// of several monitors.
+using ScreenRect = Rect;
+
 // [SECTION] Float points
 
 // A position or a displacement.

@@ -1,12 +1,10 @@
-// What the region-selection thread hands back, and the signal it waits for before it
-// removes its overlay.
+// What the region-selection thread hands back.
 #pragma once
 
 #include <string>
 #include <variant>
 
-#include "capture/screen_rect.h"
-#include "base/native_window.h"
+#include "base/geometry.h"
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
@@ -25,10 +23,5 @@ struct CaptureFailed {
     std::string text;
 };
 using CaptureOutcome = std::variant<CaptureSelected, CaptureCancelled, CaptureFailed>;
-
-// Sent once the editor window has been composed on screen.
-struct EditorPresented {
-    NativeWindow window = nullptr;
-};
 
 }  // namespace zelmot

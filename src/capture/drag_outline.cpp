@@ -17,7 +17,7 @@ std::optional<OutlineLabelBox> drag_outline_label_box(int32_t client_width, int3
 
 OutlineMove plan_drag_outline_move(const std::optional<ScreenRect>& last, const ScreenRect& next) {
     if (last && *last == next) return {};
-    const bool resized = !last || last->width != next.width || last->height != next.height;
+    const bool resized = !last || last->width() != next.width() || last->height() != next.height();
     return {true, resized};
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 
 namespace zelmot {
 

@@ -72,7 +72,8 @@ std::optional<DragOutline> create_drag_outline(HWND owner) {
 void move_drag_outline(DragOutline& outline, const ScreenRect& rect) {
     const OutlineMove plan = plan_drag_outline_move(outline.last_rect_, rect);
     if (!plan.place || !outline.window_) return;
-    SetWindowPos(outline.window_, nullptr, rect.x, rect.y, rect.width, rect.height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(outline.window_, nullptr, rect.x(), rect.y(), rect.width(), rect.height(),
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
     if (plan.repaint) {
         InvalidateRect(outline.window_, nullptr, FALSE);
         UpdateWindow(outline.window_);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 #include "base/owned_window.h"
 
 namespace zelmot {

@@ -24,7 +24,7 @@ int32_t magnifier_start(int32_t cursor, int32_t extent) {
 }
 
 // The rectangle spanned by two corners, whichever order they come in.
-ScreenRect span(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+Rect span(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
 }
 
@@ -34,23 +34,22 @@ constexpr std::array<std::string_view, 4> kShellClasses = {"Progman", "WorkerW",
 
 }  // namespace
 
-std::optional<ScreenRect> window_under_cursor(const SelectionModel& model) {
-    for (const ScreenRect& w : model.windows) {
-        if (rect_contains(w, model.cursor_x, model.cursor_y)) return w;
+std::optional<Rect> window_under_cursor(const SelectionModel& model) {
+    for (const Rect& w : model.windows) {
+        if (w.contains({model.cursor_x, model.cursor_y})) return w;
     }
     return std::nullopt;
 }
 
-std::optional<ScreenRect> current_selection_rect(const SelectionModel& model) {
+std::optional<Rect> current_selection_rect(const SelectionModel& model) {
     if (model.done) return model.result;
     if (model.dragging) return span(model.drag_x, model.drag_y, model.cursor_x, model.cursor_y);
     return window_under_cursor(model);
 }
 
-OverlayRect magnifier_rect(const SelectionModel& model) {
-    const int32_t left = magnifier_start(model.cursor_x, model.width);
-    const int32_t top = magnifier_start(model.cursor_y, model.height);
-    return {left, top, left + kMagnifierSize, top + kMagnifierSize};
+Rect magnifier_rect(const SelectionModel& model) {
+    return {magnifier_start(model.cursor_x, model.width), magnifier_start(model.cursor_y, model.height),
+            kMagnifierSize, kMagnifierSize};
 }
 
 MagnifierView magnifier_view(const SelectionModel& model) {
@@ -60,24 +59,25 @@ MagnifierView magnifier_view(const SelectionModel& model) {
     const int32_t sx = std::max(cx - half, 0), sy = std::max(cy - half, 0);
     const int32_t ex = std::min(cx + half + 1, model.width), ey = std::min(cy + half + 1, model.height);
     MagnifierView view;
-    view.source = {sx, sy, ex - sx, ey - sy};
-    const OverlayRect mag = magnifier_rect(model);
+    view.source_in_capture = Rect::from_edges(sx, sy, ex, ey);
+    const Rect& source = view.source_in_capture;
+    const Rect mag = magnifier_rect(model);
     // The lines cross at the centre of the cursor's source pixel.
-    view.cross_x = mag.left;
-    view.cross_y = mag.top;
-    if (view.source.width > 0) {
-        view.cross_x += ((cx - sx) * 2 * kMagnifierSize + kMagnifierSize) / (2 * view.source.width);
+    view.cross_x = mag.x();
+    view.cross_y = mag.y();
+    if (source.width() > 0) {
+        view.cross_x += ((cx - sx) * 2 * kMagnifierSize + kMagnifierSize) / (2 * source.width());
     }
-    if (view.source.height > 0) {
-        view.cross_y += ((cy - sy) * 2 * kMagnifierSize + kMagnifierSize) / (2 * view.source.height);
+    if (source.height() > 0) {
+        view.cross_y += ((cy - sy) * 2 * kMagnifierSize + kMagnifierSize) / (2 * source.height());
     }
     return view;
 }
 
 std::string format_size_label(int32_t width, int32_t height) { return fmt::format(" {} × {} ", width, height); }
 
-LabelOrigin size_label_origin(const ScreenRect& selection) {
-    return {selection.x + 2, selection.y < kLabelRoom ? selection.y + 3 : selection.y - (kLabelRoom - 1)};
+Point size_label_origin(const Rect& selection) {
+    return {selection.x() + 2, selection.y() < kLabelRoom ? selection.y() + 3 : selection.y() - (kLabelRoom - 1)};
 }
 
 SelectionResponse handle_selection_input(SelectionModel& model, SelectionInput input, int32_t x, int32_t y) {
@@ -99,9 +99,9 @@ SelectionResponse handle_selection_input(SelectionModel& model, SelectionInput i
     }
     if (model.done) return response;
 
-    const OverlayRect old_magnifier = magnifier_rect(model);
+    const Rect old_magnifier = magnifier_rect(model);
     const int32_t old_x = model.cursor_x, old_y = model.cursor_y;
-    const std::optional<ScreenRect> old_selection = current_selection_rect(model);
+    const std::optional<Rect> old_selection = current_selection_rect(model);
     // A drag past the edge (the mouse is captured) stops at the area's border.
     model.cursor_x = clamp_to(x, 0, model.width);
     model.cursor_y = clamp_to(y, 0, model.height);
@@ -114,9 +114,9 @@ SelectionResponse handle_selection_input(SelectionModel& model, SelectionInput i
     } else if (input == SelectionInput::LeftUp && model.dragging) {
         model.dragging = false;
         response.release_mouse = true;
-        ScreenRect rect = span(model.drag_x, model.drag_y, model.cursor_x, model.cursor_y);
-        if (rect.width <= 1 && rect.height <= 1) rect = window_under_cursor(model).value_or(ScreenRect{});
-        if (rect.width > 1 && rect.height > 1) {
+        Rect rect = span(model.drag_x, model.drag_y, model.cursor_x, model.cursor_y);
+        if (rect.width() <= 1 && rect.height() <= 1) rect = window_under_cursor(model).value_or(Rect{});
+        if (rect.width() > 1 && rect.height() > 1) {
             model.done = true;
             model.result = rect;
             const bool unchanged = old_selection == rect && old_x == model.cursor_x && old_y == model.cursor_y;
@@ -138,18 +138,19 @@ SelectionResponse handle_selection_input(SelectionModel& model, SelectionInput i
     return response;
 }
 
-std::optional<ScreenRect> candidate_window_rect(const WindowFacts& facts, const ScreenRect& area) {
+std::optional<Rect> candidate_window_rect(const WindowFacts& facts, const ScreenRect& area) {
     if (!facts.visible || facts.minimized || facts.tool_window) return std::nullopt;
     if (std::find(kShellClasses.begin(), kShellClasses.end(), facts.class_name) != kShellClasses.end()) {
         return std::nullopt;
     }
-    if (facts.cloaked || !facts.frame) return std::nullopt;
-    const int64_t left = std::max<int64_t>(facts.frame->left, area.x);
-    const int64_t top = std::max<int64_t>(facts.frame->top, area.y);
-    const int64_t right = std::min<int64_t>(facts.frame->right, int64_t(area.x) + area.width);
-    const int64_t bottom = std::min<int64_t>(facts.frame->bottom, int64_t(area.y) + area.height);
+    if (facts.cloaked || !facts.frame_in_screen) return std::nullopt;
+    const ScreenRect& frame = *facts.frame_in_screen;
+    const int64_t left = std::max<int64_t>(frame.x(), area.x());
+    const int64_t top = std::max<int64_t>(frame.y(), area.y());
+    const int64_t right = std::min<int64_t>(int64_t(frame.x()) + frame.width(), int64_t(area.x()) + area.width());
+    const int64_t bottom = std::min<int64_t>(int64_t(frame.y()) + frame.height(), int64_t(area.y()) + area.height());
     if (left >= right || top >= bottom) return std::nullopt;
-    return ScreenRect{int32_t(left - area.x), int32_t(top - area.y), int32_t(right - left), int32_t(bottom - top)};
+    return Rect{int32_t(left - area.x()), int32_t(top - area.y()), int32_t(right - left), int32_t(bottom - top)};
 }
 
 RgbaBitmap bgrx_to_rgba(const uint8_t* pixels, int32_t width, int32_t height) {

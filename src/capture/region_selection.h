@@ -10,29 +10,24 @@
 #include <vector>
 
 #include "capture/capture_outcome.h"
-#include "capture/screen_rect.h"
 #include "base/channel.h"
+#include "base/geometry.h"
 #include "base/repaint.h"
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
-
-// Edges of a rectangle relative to the capture area, like a Win32 RECT.
-struct OverlayRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const OverlayRect&) const = default;
-};
 
 inline constexpr int32_t kMagnifierSize = 105;       // on screen, pixels
 inline constexpr int32_t kMagnifierSourceSize = 21;  // source pixels shown at most
 inline constexpr int32_t kMagnifierOffset = 24;      // right of and below the cursor
 inline constexpr int32_t kLabelRoom = 23;            // room above the selection for the label
 
-// What the overlay knows besides its pictures. Coordinates are relative to the capture area.
+// What the overlay knows besides its pictures. Coordinates are relative to the capture area
+// (the overlay window's client area), not the desktop.
 struct SelectionModel {
     int32_t width = 0;  // the capture area's size
     int32_t height = 0;
-    std::vector<ScreenRect> windows;  // click-to-window candidates, topmost first
+    std::vector<Rect> windows;  // click-to-window candidates, topmost first
     int32_t cursor_x = 0;
     int32_t cursor_y = 0;
     bool dragging = false;  // the left button went down on the overlay and is still down
@@ -40,19 +35,20 @@ struct SelectionModel {
     int32_t drag_y = 0;
     bool right_pressed = false;  // the right button went down on the overlay
     bool done = false;           // a selection has been accepted
-    ScreenRect result;  // the accepted selection
+    Rect result;  // the accepted selection
 };
 
 // The first candidate containing the cursor (left and top edges inclusive).
-std::optional<ScreenRect> window_under_cursor(const SelectionModel& model);
+std::optional<Rect> window_under_cursor(const SelectionModel& model);
 // The accepted selection, else the dragged rectangle, else the window under the cursor.
-std::optional<ScreenRect> current_selection_rect(const SelectionModel& model);
-// The magnifier, flipped to the cursor's other side near the right or bottom edge.
-OverlayRect magnifier_rect(const SelectionModel& model);
+std::optional<Rect> current_selection_rect(const SelectionModel& model);
+// The magnifier in the capture area, flipped to the cursor's other side near the right or
+// bottom edge.
+Rect magnifier_rect(const SelectionModel& model);
 
 // The source pixels the magnifier enlarges, and where its crosshair lines run.
 struct MagnifierView {
-    ScreenRect source;  // at most 21 x 21 around the cursor, clipped to the area
+    Rect source_in_capture;  // at most 21 x 21 around the cursor, clipped to the area
     int32_t cross_x = 0;  // x of the vertical line
     int32_t cross_y = 0;  // y of the horizontal line
 };
@@ -60,12 +56,9 @@ MagnifierView magnifier_view(const SelectionModel& model);
 
 // " {width} × {height} ".
 std::string format_size_label(int32_t width, int32_t height);
-struct LabelOrigin {
-    int32_t x = 0, y = 0;
-    bool operator==(const LabelOrigin&) const = default;
-};
-// Just above the selection, or just inside its top edge when there is no room above.
-LabelOrigin size_label_origin(const ScreenRect& selection);
+// Where the label's text starts: just above the selection, or just inside its top edge when
+// there is no room above (both in the capture area).
+Point size_label_origin(const Rect& selection_in_capture);
 
 enum class SelectionInput { MouseMove, LeftDown, LeftUp, Escape, RightDown, RightUp };
 
@@ -73,8 +66,8 @@ enum class SelectionInput { MouseMove, LeftDown, LeftUp, Escape, RightDown, Righ
 struct SelectionResponse {
     enum class Repaint { Nothing, Magnifiers, Whole };
     Repaint repaint = Repaint::Nothing;
-    OverlayRect old_magnifier;  // with Magnifiers: both rectangles are invalidated
-    OverlayRect new_magnifier;
+    Rect old_magnifier;  // with Magnifiers: both rectangles (in the capture area) are invalidated
+    Rect new_magnifier;
     bool capture_mouse = false;
     bool release_mouse = false;
     bool paint_now = false;  // update the window at once (a selection was accepted)
@@ -96,10 +89,10 @@ struct WindowFacts {
     bool tool_window = false;  // WS_EX_TOOLWINDOW
     std::string class_name;
     bool cloaked = false;
-    std::optional<OverlayRect> frame;  // virtual-desktop pixels; none when it cannot be read
+    std::optional<ScreenRect> frame_in_screen;  // none when it cannot be read
 };
 // The window's rectangle relative to the area, when it is offered for click-to-window.
-std::optional<ScreenRect> candidate_window_rect(const WindowFacts& facts, const ScreenRect& area);
+std::optional<Rect> candidate_window_rect(const WindowFacts& facts, const ScreenRect& area);
 
 // The frozen picture (blue, green, red, reserved) as opaque RGBA.
 RgbaBitmap bgrx_to_rgba(const uint8_t* pixels, int32_t width, int32_t height);

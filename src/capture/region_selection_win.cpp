@@ -14,6 +14,7 @@
 
 #include "capture/region_selection.h"
 #include "capture/screen_capture_win.h"
+#include "base/geometry_win.h"
 #include "base/native_window_win.h"
 #include "base/text_encoding.h"
 #include "base/unique_handles_win.h"
@@ -82,7 +83,7 @@ WindowFacts read_window_facts(HWND window) {
     // The visible frame, without the invisible resize borders.
     RECT r{};
     if (SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof(r))) || GetWindowRect(window, &r)) {
-        facts.frame = OverlayRect{r.left, r.top, r.right, r.bottom};
+        facts.frame_in_screen = rect_from_win(r);
     }
     return facts;
 }
@@ -103,12 +104,11 @@ BOOL CALLBACK collect_window_rect(HWND window, LPARAM param) {
 // ---------------------------------------------------------------------------------------
 // [window]
 
-RECT to_rect(const OverlayRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
-
-void paint_selection(HDC back, const SelectionState& state, const ScreenRect& sel) {
-    BitBlt(back, sel.x, sel.y, sel.width, sel.height, state.bright.memory_dc(), sel.x, sel.y, SRCCOPY);
+// `sel` is in the capture area, which is the overlay's client area.
+void paint_selection(HDC back, const SelectionState& state, const Rect& sel) {
+    BitBlt(back, sel.x(), sel.y(), sel.width(), sel.height(), state.bright.memory_dc(), sel.x(), sel.y(), SRCCOPY);
     if (const UniqueBrush frame(CreateSolidBrush(kFrameColor)); frame) {
-        RECT r{sel.x, sel.y, sel.x + sel.width, sel.y + sel.height};
+        RECT r = to_win_rect(sel);
         FrameRect(back, &r, frame.get());
         InflateRect(&r, -1, -1);
         FrameRect(back, &r, frame.get());
@@ -117,26 +117,27 @@ void paint_selection(HDC back, const SelectionState& state, const ScreenRect& se
     SetBkMode(back, OPAQUE);
     SetBkColor(back, kLabelBackground);
     SetTextColor(back, kLabelText);
-    const std::wstring label = utf8_to_utf16_lossy(format_size_label(sel.width, sel.height));
-    const LabelOrigin at = size_label_origin(sel);
+    const std::wstring label = utf8_to_utf16_lossy(format_size_label(sel.width(), sel.height()));
+    const Point at = size_label_origin(sel);
     TextOutW(back, at.x, at.y, label.c_str(), int(label.size()));
     SelectObject(back, old_font);
 }
 
 void paint_magnifier(HDC back, const SelectionState& state) {
-    const OverlayRect mag = magnifier_rect(state.model);
+    const Rect mag = magnifier_rect(state.model);
     const MagnifierView view = magnifier_view(state.model);
+    const Rect& source = view.source_in_capture;
     SetStretchBltMode(back, COLORONCOLOR);
-    StretchBlt(back, mag.left, mag.top, kMagnifierSize, kMagnifierSize, state.bright.memory_dc(), view.source.x,
-               view.source.y, view.source.width, view.source.height, SRCCOPY);
-    const RECT frame = to_rect(mag);
+    StretchBlt(back, mag.x(), mag.y(), kMagnifierSize, kMagnifierSize, state.bright.memory_dc(), source.x(),
+               source.y(), source.width(), source.height(), SRCCOPY);
+    const RECT frame = to_win_rect(mag);
     FrameRect(back, &frame, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
     if (const UniquePen pen(CreatePen(PS_SOLID, 1, kCrosshairColor)); pen) {
         const SelectedObject with_pen(back, pen.get());
-        MoveToEx(back, view.cross_x, mag.top, nullptr);
-        LineTo(back, view.cross_x, mag.top + kMagnifierSize);
-        MoveToEx(back, mag.left, view.cross_y, nullptr);
-        LineTo(back, mag.left + kMagnifierSize, view.cross_y);
+        MoveToEx(back, view.cross_x, mag.y(), nullptr);
+        LineTo(back, view.cross_x, mag.y() + kMagnifierSize);
+        MoveToEx(back, mag.x(), view.cross_y, nullptr);
+        LineTo(back, mag.x() + kMagnifierSize, view.cross_y);
     }
 }
 
@@ -151,7 +152,7 @@ void paint_overlay(HWND window, SelectionState& state) {
     const int saved = SaveDC(back);
     IntersectClipRect(back, area.left, area.top, area.right, area.bottom);
     BitBlt(back, area.left, area.top, w, h, state.dim.memory_dc(), area.left, area.top, SRCCOPY);
-    if (auto sel = current_selection_rect(state.model); sel && sel->width > 0 && sel->height > 0) {
+    if (auto sel = current_selection_rect(state.model); sel && sel->width() > 0 && sel->height() > 0) {
         paint_selection(back, state, *sel);
     }
     paint_magnifier(back, state);
@@ -167,7 +168,7 @@ void respond(HWND window, const SelectionResponse& response) {
     case SelectionResponse::Repaint::Nothing:
         break;
     case SelectionResponse::Repaint::Magnifiers: {
-        const RECT before = to_rect(response.old_magnifier), after = to_rect(response.new_magnifier);
+        const RECT before = to_win_rect(response.old_magnifier), after = to_win_rect(response.new_magnifier);
         InvalidateRect(window, &before, FALSE);
         InvalidateRect(window, &after, FALSE);
         break;
@@ -235,7 +236,7 @@ LRESULT CALLBACK answer_failed_selection_message(HWND window, UINT message, WPAR
 
 // The frozen picture over black at constant alpha.
 bool dim_picture(SelectionState& state) {
-    const int w = state.area.width, h = state.area.height;
+    const int w = state.area.width(), h = state.area.height();
     if (!PatBlt(state.dim.memory_dc(), 0, 0, w, h, BLACKNESS)) return false;
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, kDimAlpha, 0};
     return GdiAlphaBlend(state.dim.memory_dc(), 0, 0, w, h, state.bright.memory_dc(), 0, 0, w, h, blend) != FALSE;
@@ -263,8 +264,8 @@ CaptureOutcome select_region(SelectionReply& reply, Receiver<EditorPresented> pr
     DwmFlush();
     SelectionState state;
     state.area = area;
-    state.model.width = area.width;
-    state.model.height = area.height;
+    state.model.width = area.width();
+    state.model.height = area.height();
     for (CaptureSurface* surface : {&state.bright, &state.dim, &state.back}) {
         auto made = create_capture_surface(area);
         if (!made) return CaptureFailed{made.error()};
@@ -278,8 +279,8 @@ CaptureOutcome select_region(SelectionReply& reply, Receiver<EditorPresented> pr
 
     POINT cursor{};
     if (GetCursorPos(&cursor)) {
-        state.model.cursor_x = std::clamp<int32_t>(cursor.x - area.x, 0, area.width - 1);
-        state.model.cursor_y = std::clamp<int32_t>(cursor.y - area.y, 0, area.height - 1);
+        state.model.cursor_x = std::clamp<int32_t>(cursor.x - area.x(), 0, area.width() - 1);
+        state.model.cursor_y = std::clamp<int32_t>(cursor.y - area.y(), 0, area.height() - 1);
     }
 
     constexpr WNDPROC procedure =
@@ -288,7 +289,7 @@ CaptureOutcome select_region(SelectionReply& reply, Receiver<EditorPresented> pr
         return CaptureFailed{"Не удалось зарегистрировать окно выделения"};
     }
     OverlayWindow overlay(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSelectionWindowClass, kSelectionTitle,
-                                          WS_POPUP, area.x, area.y, area.width, area.height, nullptr, nullptr,
+                                          WS_POPUP, area.x(), area.y(), area.width(), area.height(), nullptr, nullptr,
                                           GetModuleHandleW(nullptr), &state));
     if (!overlay.get()) return CaptureFailed{"Не удалось открыть окно выделения"};
     ShowWindow(overlay.get(), SW_SHOW);
@@ -297,7 +298,7 @@ CaptureOutcome select_region(SelectionReply& reply, Receiver<EditorPresented> pr
 
     // Converted after the overlay is up, so the user sees it without this delay.
     RgbaBitmap image;
-    if (mode == CaptureMode::Screenshot) image = bgrx_to_rgba(state.bright.pixels(), area.width, area.height);
+    if (mode == CaptureMode::Screenshot) image = bgrx_to_rgba(state.bright.pixels(), area.width(), area.height());
 
     while (overlay.alive() && !state.model.done) {
         MSG msg;
@@ -312,8 +313,8 @@ CaptureOutcome select_region(SelectionReply& reply, Receiver<EditorPresented> pr
     }
     if (!state.model.done) return CaptureCancelled{};
 
-    const ScreenRect& r = state.model.result;
-    CaptureSelected selected{ScreenRect{r.x + area.x, r.y + area.y, r.width, r.height}, std::move(image)};
+    const Rect& r = state.model.result;
+    CaptureSelected selected{ScreenRect{r.x() + area.x(), r.y() + area.y(), r.width(), r.height()}, std::move(image)};
     if (mode == CaptureMode::Video) {
         // The recording must not see the overlay.
         overlay.destroy();

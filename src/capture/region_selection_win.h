@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
+#include "base/editor_presented.h"
 #include "capture/capture_outcome.h"
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 #include "base/channel.h"
 #include "base/repaint.h"
 #include "base/shared_flag.h"

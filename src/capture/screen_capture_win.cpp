@@ -48,7 +48,7 @@ CaptureSurface& CaptureSurface::operator=(CaptureSurface&& other) noexcept {
 }
 
 std::expected<CaptureSurface, std::string> create_capture_surface(const ScreenRect& rect) {
-    if (rect.width < 1 || rect.height < 1) return std::unexpected("Пустая область захвата");
+    if (rect.width() < 1 || rect.height() < 1) return std::unexpected("Пустая область захвата");
     CaptureSurface surface;
     surface.rect_ = rect;
     surface.screen_dc_ = WindowDc(nullptr);
@@ -57,8 +57,8 @@ std::expected<CaptureSurface, std::string> create_capture_surface(const ScreenRe
     if (!surface.memory_dc_) return std::unexpected("Не удалось создать контекст захвата");
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = rect.width;
-    info.bmiHeader.biHeight = -rect.height;  // top-down
+    info.bmiHeader.biWidth = rect.width();
+    info.bmiHeader.biHeight = -rect.height();  // top-down
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -73,7 +73,8 @@ std::expected<CaptureSurface, std::string> create_capture_surface(const ScreenRe
 
 namespace {
 
-void draw_click_ring(HDC dc, const SurfacePoint& at, COLORREF color) {
+// `at` in the surface's pixels.
+void draw_click_ring(HDC dc, Point at, COLORREF color) {
     const UniquePen pen(CreatePen(PS_SOLID, kClickRingPenWidth, color));
     if (!pen) return;
     const SelectedObject with_pen(dc, pen.get());
@@ -88,7 +89,7 @@ void draw_cursor(HDC dc, const ScreenRect& source, int32_t width, int32_t height
     ICONINFO icon{};
     if (!GetIconInfo(cursor.hCursor, &icon)) return;
     const UniqueBitmap colour(icon.hbmColor), mask(icon.hbmMask);  // copies made for the caller
-    const SurfacePoint at = map_to_surface(source, width, height, cursor.ptScreenPos.x, cursor.ptScreenPos.y);
+    const Point at = map_to_surface(source, width, height, cursor.ptScreenPos.x, cursor.ptScreenPos.y);
     DrawIconEx(dc, at.x - int(icon.xHotspot), at.y - int(icon.yHotspot), cursor.hCursor, 0, 0, 0, nullptr, DI_NORMAL);
 }
 
@@ -97,17 +98,18 @@ void draw_cursor(HDC dc, const ScreenRect& source, int32_t width, int32_t height
 std::expected<std::span<const uint8_t>, std::string> grab_screen_into(CaptureSurface& surface,
                                                                       const ScreenRect& source, bool show_cursor,
                                                                       const ClickHighlight& ring) {
-    const int32_t width = surface.rect().width, height = surface.rect().height;
+    const int32_t width = surface.rect().width(), height = surface.rect().height();
     BOOL copied = FALSE;
-    if (source.width == width && source.height == height) {
-        copied = BitBlt(surface.memory_dc(), 0, 0, width, height, surface.screen_dc(), source.x, source.y, kCaptureRop);
+    if (source.width() == width && source.height() == height) {
+        copied = BitBlt(surface.memory_dc(), 0, 0, width, height, surface.screen_dc(), source.x(), source.y(),
+                        kCaptureRop);
     } else {
         SetStretchBltMode(surface.memory_dc(), COLORONCOLOR);
-        copied = StretchBlt(surface.memory_dc(), 0, 0, width, height, surface.screen_dc(), source.x, source.y,
-                            source.width, source.height, kCaptureRop);
+        copied = StretchBlt(surface.memory_dc(), 0, 0, width, height, surface.screen_dc(), source.x(), source.y(),
+                            source.width(), source.height(), kCaptureRop);
     }
     if (!copied) return std::unexpected("Захват экрана не удался");
-    if (ring.on && rect_contains(source, ring.x, ring.y)) {
+    if (ring.on && source.contains({ring.x, ring.y})) {
         draw_click_ring(surface.memory_dc(), map_to_surface(source, width, height, ring.x, ring.y), ring.color);
     }
     if (show_cursor) draw_cursor(surface.memory_dc(), source, width, height);

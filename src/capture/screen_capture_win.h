@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "base/unique_handles_win.h"
-#include "capture/screen_rect.h"
+#include "capture/screen_grab.h"
 
 namespace zelmot {
 
@@ -34,7 +34,7 @@ public:
     HBITMAP bitmap() const { return bitmap_.get(); }
     // Blue, green, red, reserved per pixel; rows top to bottom without gaps.
     uint8_t* pixels() const { return pixels_; }
-    size_t byte_size() const { return size_t(rect_.width) * size_t(rect_.height) * 4; }
+    size_t byte_size() const { return size_t(rect_.width()) * size_t(rect_.height()) * 4; }
 
 private:
     friend std::expected<CaptureSurface, std::string> create_capture_surface(const ScreenRect& rect);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "capture/capture_outcome.h"
+#include "base/editor_presented.h"
 #include "base/channel.h"
 
 namespace zelmot {

@@ -78,8 +78,8 @@ std::unique_ptr<ColorPickerHandle> start_color_picker(HWND owner, RepaintHandle 
     }
     const ScreenRect desk = get_virtual_screen_rect();
     HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kColorPickerWindowClass,
-                                  L"Пипетка: выберите цвет на экране", WS_POPUP, desk.x, desk.y, desk.width,
-                                  desk.height, owner, nullptr, GetModuleHandleW(nullptr), state.get());
+                                  L"Пипетка: выберите цвет на экране", WS_POPUP, desk.x(), desk.y(), desk.width(),
+                                  desk.height(), owner, nullptr, GetModuleHandleW(nullptr), state.get());
     if (!window) return nullptr;
     // From here the handle owns the window: every early return destroys it.
     auto handle = std::make_unique<ColorPickerHandle>(std::move(state), window);

@@ -166,12 +166,12 @@ void finish_resize(EditorDocument& doc, const CanvasGeometry& geo, const ResizeD
     const CanvasRect& r = geo.image;
     const float scale = geo.scale;
     for (ImagePoint& p : an.points) {
-        const float screen_x = r.left + float(p.x - doc.crop.x) * scale;
-        const float screen_y = r.top + float(p.y - doc.crop.y) * scale;
+        const float screen_x = r.left + float(p.x - doc.crop.x()) * scale;
+        const float screen_y = r.top + float(p.y - doc.crop.y()) * scale;
         const int32_t x = round_to_i32(((screen_x - drag.left) * sx + n.left - r.left) / scale);
         const int32_t y = round_to_i32(((screen_y - drag.top) * sy + n.top - r.top) / scale);
-        p.x = int32_t(std::clamp<int64_t>(int64_t(doc.crop.x) + x, 0, std::max(doc.base.width - 1, 0)));
-        p.y = int32_t(std::clamp<int64_t>(int64_t(doc.crop.y) + y, 0, std::max(doc.base.height - 1, 0)));
+        p.x = int32_t(std::clamp<int64_t>(int64_t(doc.crop.x()) + x, 0, std::max(doc.base.width - 1, 0)));
+        p.y = int32_t(std::clamp<int64_t>(int64_t(doc.crop.y()) + y, 0, std::max(doc.base.height - 1, 0)));
     }
     if (is_sized_kind(an.kind)) {
         // The text height 2 x width + 14 follows the vertical factor.
@@ -266,7 +266,7 @@ void run_select_tool(EditorDocument& doc, const CanvasGeometry& geo, const std::
         } else if (an.kind == Tool::Text) {
             doc.text_buffer = an.text;
             const ImagePoint first = an.points.empty() ? ImagePoint{} : an.points.front();
-            doc.text_edit = {true, {first.x - doc.crop.x, first.y - doc.crop.y}, true, index};
+            doc.text_edit = {true, {first.x - doc.crop.x(), first.y - doc.crop.y()}, true, index};
             return;
         }
     }
@@ -334,15 +334,15 @@ void drag_edge(int32_t dir, int32_t start, int32_t length, int64_t delta, int32_
 
 CropRect dragged_crop(const FrameDrag& drag, int64_t ddx, int64_t ddy, int32_t base_w, int32_t base_h) {
     const CropRect& s = drag.start_crop;
-    CropRect c = s;
     if (drag.dir_x == 0 && drag.dir_y == 0) {
-        c.x = int32_t(std::clamp<int64_t>(s.x + ddx, 0, std::max<int64_t>(int64_t(base_w) - s.width, 0)));
-        c.y = int32_t(std::clamp<int64_t>(s.y + ddy, 0, std::max<int64_t>(int64_t(base_h) - s.height, 0)));
-        return c;
+        return {int32_t(std::clamp<int64_t>(s.x() + ddx, 0, std::max<int64_t>(int64_t(base_w) - s.width(), 0))),
+                int32_t(std::clamp<int64_t>(s.y() + ddy, 0, std::max<int64_t>(int64_t(base_h) - s.height(), 0))),
+                s.width(), s.height()};
     }
-    drag_edge(drag.dir_x, s.x, s.width, ddx, base_w, c.x, c.width);
-    drag_edge(drag.dir_y, s.y, s.height, ddy, base_h, c.y, c.height);
-    return c;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    drag_edge(drag.dir_x, s.x(), s.width(), ddx, base_w, x, width);
+    drag_edge(drag.dir_y, s.y(), s.height(), ddy, base_h, y, height);
+    return {x, y, width, height};
 }
 
 }  // namespace
@@ -367,8 +367,8 @@ CanvasGeometry place_canvas_image(const EditorDocument& doc, CanvasRect availabl
     if (doc.capture_area) {
         g.scale = 1 / g.ppp;
         const CropRect& c = doc.crop;
-        g.image = {float(c.x) * g.scale, float(c.y) * g.scale, float(int64_t(c.x) + c.width) * g.scale,
-                   float(int64_t(c.y) + c.height) * g.scale};
+        g.image = {float(c.x()) * g.scale, float(c.y()) * g.scale, float(int64_t(c.x()) + c.width()) * g.scale,
+                   float(int64_t(c.y()) + c.height()) * g.scale};
         return g;
     }
     const float aw = std::max(available.width(), 1.0f), ah = std::max(available.height(), 1.0f);
@@ -414,8 +414,8 @@ std::vector<CanvasRect> annotation_hit_boxes(const EditorDocument& doc, const Ca
     for (const AnnotationPtr& an : doc.annotations) {
         CanvasRect b{r.left, r.top, r.left, r.top};
         for (size_t i = 0; i < an->points.size(); ++i) {
-            const float x = r.left + float(an->points[i].x - doc.crop.x) * scale;
-            const float y = r.top + float(an->points[i].y - doc.crop.y) * scale;
+            const float x = r.left + float(an->points[i].x - doc.crop.x()) * scale;
+            const float y = r.top + float(an->points[i].y - doc.crop.y()) * scale;
             b = i == 0 ? CanvasRect{x, y, x, y}
                        : CanvasRect{std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
         }

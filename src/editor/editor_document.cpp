@@ -35,10 +35,10 @@ uint64_t next_image_generation() {
 }
 
 CropRect clamp_crop(const CropRect& crop, int32_t width, int32_t height) {
-    const int64_t x0 = std::clamp<int64_t>(crop.x, 0, std::max(width, 0));
-    const int64_t y0 = std::clamp<int64_t>(crop.y, 0, std::max(height, 0));
-    const int64_t x1 = std::clamp<int64_t>(int64_t(crop.x) + crop.width, x0, std::max(width, 0));
-    const int64_t y1 = std::clamp<int64_t>(int64_t(crop.y) + crop.height, y0, std::max(height, 0));
+    const int64_t x0 = std::clamp<int64_t>(crop.x(), 0, std::max(width, 0));
+    const int64_t y0 = std::clamp<int64_t>(crop.y(), 0, std::max(height, 0));
+    const int64_t x1 = std::clamp<int64_t>(int64_t(crop.x()) + crop.width(), x0, std::max(width, 0));
+    const int64_t y1 = std::clamp<int64_t>(int64_t(crop.y()) + crop.height(), y0, std::max(height, 0));
     return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
 }
 
@@ -56,12 +56,11 @@ EditorDocument build_editor_document(RgbaBitmap base, RgbaBitmap rendered, CropR
 
 // The selection is stored clamped, unlike the rectangle as given: rendered pixels must map
 // onto base pixels by the crop's origin, and the canvas sizes the image by the crop.
-std::expected<EditorDocument, std::string> make_document_from_capture(RgbaBitmap capture,
-                                                                      ScreenRect selection, ScreenRect area) {
-    const CropRect crop =
-        clamp_crop({selection.x, selection.y, selection.width, selection.height}, capture.width, capture.height);
-    if (crop.width <= 0 || crop.height <= 0) return std::unexpected("выделенная область не попадает на снимок");
-    RgbaBitmap part = sub_image(capture, crop.x, crop.y, crop.width, crop.height);
+std::expected<EditorDocument, std::string> make_document_from_capture(RgbaBitmap capture, Rect selection_in_capture,
+                                                                      ScreenRect area) {
+    const CropRect crop = clamp_crop(selection_in_capture, capture.width, capture.height);
+    if (crop.width() <= 0 || crop.height() <= 0) return std::unexpected("выделенная область не попадает на снимок");
+    RgbaBitmap part = sub_image(capture, crop.x(), crop.y(), crop.width(), crop.height());
     return build_editor_document(std::move(capture), std::move(part), crop, area);
 }
 
@@ -93,11 +92,11 @@ void commit_stroke(EditorDocument& doc) {
     if (doc.tool == Tool::Select) return;  // never an annotation
 
     if (doc.tool == Tool::Crop) {
-        const CropRect wanted{doc.crop.x + std::min(first.x, last.x), doc.crop.y + std::min(first.y, last.y),
+        const CropRect wanted{doc.crop.x() + std::min(first.x, last.x), doc.crop.y() + std::min(first.y, last.y),
                               std::abs(last.x - first.x) + 1, std::abs(last.y - first.y) + 1};
         // Kept inside the image, and never empty: the canvas needs at least one pixel.
         const CropRect crop = clamp_crop(wanted, doc.base.width, doc.base.height);
-        if (crop.width <= 0 || crop.height <= 0) return;
+        if (crop.width() <= 0 || crop.height() <= 0) return;
         push_undo_snapshot(doc);
         doc.crop = crop;
         rerender_document(doc);
@@ -107,7 +106,7 @@ void commit_stroke(EditorDocument& doc) {
     push_undo_snapshot(doc);
     auto an = std::make_shared<Annotation>(make_annotation(doc, std::move(stroke)));
     render_annotations(*an, doc.rendered, doc.font.get());
-    for (ImagePoint& p : an->points) p = {p.x + doc.crop.x, p.y + doc.crop.y};
+    for (ImagePoint& p : an->points) p = {p.x + doc.crop.x(), p.y + doc.crop.y()};
     doc.annotations.push_back(std::move(an));
     if (doc.tool == Tool::Numbering) doc.next_number += 1;
     rendered_changed(doc);
@@ -127,7 +126,7 @@ void rerender_document(EditorDocument& doc) {
     if (cut == CropRect{0, 0, image.width, image.height}) {
         doc.rendered = std::move(image);
     } else {
-        doc.rendered = sub_image(image, cut.x, cut.y, cut.width, cut.height);
+        doc.rendered = sub_image(image, cut.x(), cut.y(), cut.width(), cut.height());
     }
     rendered_changed(doc);
 }

@@ -18,17 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 #include "editor/annotation.h"
 #include "editor/font_face.h"
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
 
-struct CropRect {
-    int32_t x = 0, y = 0, width = 0, height = 0;  // base pixels
-    bool operator==(const CropRect&) const = default;
-};
+// The part of `base` that `rendered` shows, in base pixels.
+using CropRect = Rect;
 
 // Annotations are shared between the document and its snapshots and never changed while
 // shared: a change goes through annotation_for_edit (copy on write).
@@ -129,10 +127,10 @@ uint64_t next_image_generation();
 // tool settings, empty history and no interaction.
 EditorDocument build_editor_document(RgbaBitmap base, RgbaBitmap rendered, CropRect crop,
                                      std::optional<ScreenRect> capture_area);
-// `selection` is relative to the captured area's top-left corner, `area` is that area on the
-// desktop. The selection is clamped to the capture; nothing left of it is an error.
-std::expected<EditorDocument, std::string> make_document_from_capture(RgbaBitmap capture,
-                                                                      ScreenRect selection, ScreenRect area);
+// `area` is the captured area on the desktop; the selection is clamped to the capture, and
+// nothing left of it is an error.
+std::expected<EditorDocument, std::string> make_document_from_capture(RgbaBitmap capture, Rect selection_in_capture,
+                                                                      ScreenRect area);
 // An empty image is an error.
 std::expected<EditorDocument, std::string> make_document_from_file(RgbaBitmap image);
 

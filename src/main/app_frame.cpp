@@ -236,8 +236,8 @@ void start_recording_from(AppState& state, AppEnv& env, PendingCapture& pending,
     auto started = env.services.start_recording(request, env.gui.repaint_handle());
     if (started) {
         state.recording = std::move(*started);
-        state.status = fmt::format("Область {} × {} px. Нажмите «Начать запись».", even_down(area.width),
-                                   even_down(area.height));
+        state.status = fmt::format("Область {} × {} px. Нажмите «Начать запись».", even_down(area.width()),
+                                   even_down(area.height()));
         return;
     }
     env.windows.set_excluded_from_capture(env.root, false);
@@ -247,10 +247,10 @@ void start_recording_from(AppState& state, AppEnv& env, PendingCapture& pending,
 }
 
 void open_screenshot(AppState& state, AppEnv& env, PendingCapture& pending, CaptureSelected& selected) {
-    const ScreenRect relative{selected.area.x - pending.area.x, selected.area.y - pending.area.y,
-                              selected.area.width, selected.area.height};
+    const Rect selection_in_capture{selected.area.x() - pending.area.x(), selected.area.y() - pending.area.y(),
+                                    selected.area.width(), selected.area.height()};
     auto document = build_document(
-        [&] { return env.services.documents().from_capture(std::move(selected.image), relative, pending.area); });
+        [&] { return env.services.documents().from_capture(std::move(selected.image), selection_in_capture, pending.area); });
     if (!document) {
         state.status = fmt::format("Не удалось открыть снимок: {}", document.error());
         show_main_window(state, env);
@@ -285,7 +285,7 @@ void handle_capture_outcome(AppState& state, AppEnv& env) {
 
     auto* selected = std::get_if<CaptureSelected>(&outcome);
     if (selected && pending.mode == CaptureMode::Video) {
-        if (selected->area.width < kMinVideoSide || selected->area.height < kMinVideoSide) {
+        if (selected->area.width() < kMinVideoSide || selected->area.height() < kMinVideoSide) {
             state.status = "Для видео выделите область хотя бы 16 × 16 px";
             show_hidden_editor(pending, env);
             show_main_window(state, env);
@@ -411,9 +411,9 @@ EditorView show_editor(AppState& state, AppEnv& env) {
     window_options.decorations = false;
     if (view.capture_area) {
         const ScreenRect& area = *view.capture_area;
-        const float s = env.windows.dpi_scale_at(area.x, area.y);
-        window_options.position = PointSize{float(area.x) / s, float(area.y) / s};
-        window_options.inner_size = {float(area.width) / s, float(area.height) / s};
+        const float s = env.windows.dpi_scale_at(area.x(), area.y());
+        window_options.position = PointSize{float(area.x()) / s, float(area.y()) / s};
+        window_options.inner_size = {float(area.width()) / s, float(area.height()) / s};
     }
     env.gui.show_viewport(window_options, [input = editor_window_input(state, env)](ViewportFrame& frame) {
         if (auto& body = secondary_windows().editor) body(frame, input);

@@ -16,8 +16,9 @@
 #include <string_view>
 #include <thread>
 
+#include "base/editor_presented.h"
 #include "capture/capture_outcome.h"
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 #include "base/app_command.h"
 #include "base/channel.h"
 #include "editor/window/editor_document_ops.h"

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/editor_presented.h"
 #include "capture/capture_outcome.h"
 #include "base/app_command.h"
 #include "main/app_services.h"

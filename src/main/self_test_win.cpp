@@ -23,7 +23,7 @@ constexpr int32_t kGrabSide = 16;
 
 std::expected<void, std::string> check_screen_grab() {
     const ScreenRect desk = get_virtual_screen_rect();
-    const ScreenRect rect{desk.x, desk.y, kGrabSide, kGrabSide};
+    const ScreenRect rect{desk.x(), desk.y(), kGrabSide, kGrabSide};
     auto surface = create_capture_surface(rect);
     if (!surface) return std::unexpected(surface.error());
     auto pixels = grab_screen_into(*surface, rect, false, ClickHighlight{});

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "base/channel.h"
-#include "capture/screen_rect.h"
+#include "capture/screen_grab.h"
 
 namespace zelmot {
 

@@ -70,7 +70,7 @@ bool buttons_on_screen(int64_t left, int64_t top, std::span<const ScreenRect> mo
         const int32_t cx = clamp_i32(left + (pill.left + pill.right) / 2);
         const int32_t cy = clamp_i32(top + (pill.top + pill.bottom) / 2);
         return std::any_of(monitors.begin(), monitors.end(),
-                           [&](const ScreenRect& m) { return rect_contains(m, cx, cy); });
+                           [&](const ScreenRect& m) { return m.contains({cx, cy}); });
     };
     return on_screen(pills.main_button) && on_screen(pills.close_button);
 }
@@ -78,10 +78,11 @@ bool buttons_on_screen(int64_t left, int64_t top, std::span<const ScreenRect> mo
 }  // namespace
 
 PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& vs, std::span<const ScreenRect> monitors) {
-    const int64_t x = region.x, y = region.y, w = region.width, h = region.height;
-    const int64_t window_left = std::min<int64_t>(x - kPanelFrameThickness, int64_t(vs.x) + vs.width - kPanelBarWidth);
-    const bool room_above = y - kBarRoom >= vs.y && buttons_on_screen(window_left, y - kBarRoom, monitors);
-    const bool room_below = int64_t(vs.y) + vs.height >= y + h + kBarRoom &&
+    const int64_t x = region.x(), y = region.y(), w = region.width(), h = region.height();
+    const int64_t window_left =
+        std::min<int64_t>(x - kPanelFrameThickness, int64_t(vs.x()) + vs.width() - kPanelBarWidth);
+    const bool room_above = y - kBarRoom >= vs.y() && buttons_on_screen(window_left, y - kBarRoom, monitors);
+    const bool room_below = int64_t(vs.y()) + vs.height() >= y + h + kBarRoom &&
                             buttons_on_screen(window_left, y + h + kPanelFrameThickness, monitors);
     int64_t window_top = y - kBarRoom, frame_top = kPanelBarHeight, bar_top = 0;
     int64_t window_height = h + kBarRoom + kPanelFrameThickness;
@@ -144,7 +145,7 @@ PanelRects panel_repaint(const PanelPlacement& before, const PanelPlacement& aft
     if (!(bar == old_bar)) {
         out.add(old_bar);  // what shows there now, the ring crossing it, was covered by the bar
         out.add(bar);
-    } else if (before.region.width != after.region.width || before.region.height != after.region.height) {
+    } else if (before.region.width() != after.region.width() || before.region.height() != after.region.height()) {
         out.add(panel_pills(bar).grip);
     }
     return out;
@@ -176,16 +177,16 @@ std::pair<int32_t, int32_t> panel_edge_directions(const PanelLayout& layout, int
 
 ScreenRect drag_recording_region(const PanelDrag& drag, int32_t cursor_x, int32_t cursor_y, const ScreenRect& vs) {
     const ScreenRect& s = drag.start_region;
-    const int64_t a = int64_t(cursor_x) - drag.press_x + s.x;
-    const int64_t c = int64_t(cursor_y) - drag.press_y + s.y;
+    const int64_t a = int64_t(cursor_x) - drag.press_x + s.x();
+    const int64_t c = int64_t(cursor_y) - drag.press_y + s.y();
     if (drag.dir_x == 0 && drag.dir_y == 0) {
-        return {clamp_i32(move_axis(a, s.width, vs.x, vs.width)), clamp_i32(move_axis(c, s.height, vs.y, vs.height)),
-                s.width, s.height};
+        return {clamp_i32(move_axis(a, s.width(), vs.x(), vs.width())),
+                clamp_i32(move_axis(c, s.height(), vs.y(), vs.height())), s.width(), s.height()};
     }
-    int64_t left = s.x, top = s.y, right = int64_t(s.x) + s.width, bottom = int64_t(s.y) + s.height;
-    const int64_t desk_right = int64_t(vs.x) + vs.width, desk_bottom = int64_t(vs.y) + vs.height;
-    resize_axis(drag.dir_x, a, s.width, vs.x, desk_right, left, right);
-    resize_axis(drag.dir_y, c, s.height, vs.y, desk_bottom, top, bottom);
+    int64_t left = s.x(), top = s.y(), right = int64_t(s.x()) + s.width(), bottom = int64_t(s.y()) + s.height();
+    const int64_t desk_right = int64_t(vs.x()) + vs.width(), desk_bottom = int64_t(vs.y()) + vs.height();
+    resize_axis(drag.dir_x, a, s.width(), vs.x(), desk_right, left, right);
+    resize_axis(drag.dir_y, c, s.height(), vs.y(), desk_bottom, top, bottom);
     return {clamp_i32(left), clamp_i32(top), clamp_i32(right - left), clamp_i32(bottom - top)};
 }
 
@@ -211,8 +212,8 @@ bool press_panel(PanelPointer& pointer, const PanelLayout& layout, const ScreenR
     PanelDrag& drag = pointer.drag;
     drag.active = true;
     drag.start_region = region;
-    drag.press_x = clamp_i32(int64_t(layout.window_rect.x) + x);
-    drag.press_y = clamp_i32(int64_t(layout.window_rect.y) + y);
+    drag.press_x = clamp_i32(int64_t(layout.window_rect.x()) + x);
+    drag.press_y = clamp_i32(int64_t(layout.window_rect.y()) + y);
     const auto [h, v] = contains(layout.bar_rect, x, y) ? std::pair{0, 0} : panel_edge_directions(layout, x, y);
     drag.dir_x = h;
     drag.dir_y = v;
@@ -231,7 +232,7 @@ PanelAction panel_release_action(PanelZone pressed, PanelZone released_on, bool 
 }
 
 ScreenRect even_region(const ScreenRect& region) {
-    return {region.x, region.y, region.width & ~int32_t(1), region.height & ~int32_t(1)};
+    return {region.origin(), {region.width() & ~int32_t(1), region.height() & ~int32_t(1)}};
 }
 
 uint32_t blend_colors(uint32_t a, uint32_t b, uint32_t t) {

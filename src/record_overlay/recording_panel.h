@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 
 namespace zelmot {
 

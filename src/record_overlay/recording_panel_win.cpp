@@ -107,7 +107,7 @@ void paint_piece(HDC dc, const PanelRect& piece, const PanelLayout& layout, cons
     DrawTextW(dc, started ? kMainTextAfter : kMainTextBefore, -1, &main_text, kTextFormat);
     const std::optional<MonotonicInstant> start = record.status->started_at.get();
     const uint64_t seconds = start ? elapsed_whole_seconds(*start, std::chrono::steady_clock::now()) : 0;
-    const std::wstring label = utf8_to_utf16_lossy(format_elapsed_label(seconds, region.width, region.height));
+    const std::wstring label = utf8_to_utf16_lossy(format_elapsed_label(seconds, region.width(), region.height()));
     RECT label_rect = to_rect(pills.grip);
     label_rect.left += kLabelIndent;
     DrawTextW(dc, label.c_str(), int(label.size()), &label_rect, kTextFormat);
@@ -161,7 +161,7 @@ void set_cursor(RecordingPanelWindow& record) {
     const PanelLayout layout = layout_of(record.panel_state->copy_region());
     POINT at{};
     GetCursorPos(&at);
-    const PanelCursor cursor = panel_cursor_at(layout, at.x - layout.window_rect.x, at.y - layout.window_rect.y);
+    const PanelCursor cursor = panel_cursor_at(layout, at.x - layout.window_rect.x(), at.y - layout.window_rect.y());
     SetCursor(LoadCursorW(nullptr, cursor_id(cursor)));
 }
 
@@ -297,7 +297,7 @@ void place_recording_panel(HWND window, const ScreenRect& region) {
         }
     }
     const ScreenRect& w = layout.window_rect;
-    SetWindowPos(window, HWND_TOPMOST, w.x, w.y, w.width, w.height, SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, HWND_TOPMOST, w.x(), w.y(), w.width(), w.height(), SWP_NOOWNERZORDER | SWP_NOACTIVATE);
     if (before && shaped) {
         for (const PanelRect& part : panel_repaint(*before, now).view()) {
             const RECT r = to_rect(part);

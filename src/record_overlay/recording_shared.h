@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/shared_flag.h"
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 
 namespace zelmot {
 

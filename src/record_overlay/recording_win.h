@@ -14,7 +14,7 @@
 
 #include "base/repaint.h"
 #include "base/unique_handles_win.h"
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 #include "record_overlay/recording_handle.h"
 #include "record_overlay/recording_worker.h"
 #include "record_overlay/recording_panel_win.h"

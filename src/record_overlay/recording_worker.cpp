@@ -103,7 +103,7 @@ std::expected<void, std::string> encode_recording(const ScreenRect& start_region
     if (!session) return std::unexpected(encode_error(session.error()));
     auto grabber = seams.media.create_grabber(start_region);
     if (!grabber) return std::unexpected(std::move(grabber.error()));
-    auto sink = seams.media.create_sink(part_path, start_region.width, start_region.height);
+    auto sink = seams.media.create_sink(part_path, start_region.width(), start_region.height());
     if (!sink) return std::unexpected(encode_error(sink.error()));
 
     const MonotonicInstant t0 = seams.clock.now();

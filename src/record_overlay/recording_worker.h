@@ -16,7 +16,7 @@
 
 #include "base/channel.h"
 #include "base/repaint.h"
-#include "capture/screen_rect.h"
+#include "capture/screen_grab.h"
 #include "record_overlay/recording_handle.h"
 #include "record_overlay/recording_shared.h"
 

@@ -33,8 +33,8 @@ public:
             return RegisterClassW(&wc) != 0;
         }();
         EXPECT_TRUE(registered);
-        window_ = CreateWindowExW(0, L"ZelmotTestOwner", L"owner", WS_POPUP | WS_VISIBLE, r.x, r.y, r.width, r.height,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        window_ = CreateWindowExW(0, L"ZelmotTestOwner", L"owner", WS_POPUP | WS_VISIBLE, r.x(), r.y(), r.width(),
+                                  r.height(), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         EXPECT_TRUE(window_);
         SetForegroundWindow(window_);
     }
@@ -84,12 +84,12 @@ TEST(DragOutlineWindow, FrameOverASeeThroughInside) {
         Rgba8 want;
     };
     const Probe probes[] = {
-        {rect.x, rect.y + 100, red},                       // outer frame line
-        {rect.x + 1, rect.y + 100, red},                   // inner frame line
-        {rect.x + rect.width - 1, rect.y + 150, red},
-        {rect.x + rect.width - 2, rect.y + rect.height - 2, red},
-        {rect.x + 2, rect.y + 100, green},                 // inside: the owner shows through
-        {rect.x + 150, rect.y + 120, green},
+        {rect.x(), rect.y() + 100, red},                       // outer frame line
+        {rect.x() + 1, rect.y() + 100, red},                   // inner frame line
+        {rect.x() + rect.width() - 1, rect.y() + 150, red},
+        {rect.x() + rect.width() - 2, rect.y() + rect.height() - 2, red},
+        {rect.x() + 2, rect.y() + 100, green},                 // inside: the owner shows through
+        {rect.x() + 150, rect.y() + 120, green},
     };
     for (const Probe& p : probes) {
         Rgba8 got = screen_pixel(p.x, p.y);
@@ -97,10 +97,10 @@ TEST(DragOutlineWindow, FrameOverASeeThroughInside) {
         EXPECT_EQ(got, p.want) << p.x << "," << p.y;
     }
     // The mouse goes through the frame to the window below.
-    EXPECT_EQ(WindowFromPoint(POINT{rect.x, rect.y + 100}), owner.get());
-    EXPECT_EQ(WindowFromPoint(POINT{rect.x + 150, rect.y + 120}), owner.get());
+    EXPECT_EQ(WindowFromPoint(POINT{rect.x(), rect.y() + 100}), owner.get());
+    EXPECT_EQ(WindowFromPoint(POINT{rect.x() + 150, rect.y() + 120}), owner.get());
     // The label's box sits centred on the top edge.
-    Rgba8 label = screen_pixel(rect.x + rect.width / 2, rect.y + 3);
+    Rgba8 label = screen_pixel(rect.x() + rect.width() / 2, rect.y() + 3);
     EXPECT_NE(label, green);
 
     // A pure move keeps the window and its picture.

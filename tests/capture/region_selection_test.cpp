@@ -13,8 +13,8 @@ using Input = SelectionInput;
 using Repaint = SelectionResponse::Repaint;
 
 // An 800 x 600 area with a small window on top of a larger one.
-constexpr ScreenRect kTopWindow{50, 50, 200, 100};
-constexpr ScreenRect kLowerWindow{0, 0, 400, 300};
+constexpr Rect kTopWindow{50, 50, 200, 100};
+constexpr Rect kLowerWindow{0, 0, 400, 300};
 
 SelectionModel make_model() {
     SelectionModel model;
@@ -35,11 +35,11 @@ TEST(SelectionInputs, SequencesEndInTheRightSelection) {
     struct Case {
         const char* name;
         std::vector<Step> steps;
-        std::optional<ScreenRect> accepted;  // none: the overlay is still selecting
+        std::optional<Rect> accepted;  // none: the overlay is still selecting
     } cases[] = {
         {"drag", {{Input::LeftDown, 100, 100}, {Input::MouseMove, 200, 200}, {Input::LeftUp, 301, 251}},
-         ScreenRect{100, 100, 201, 151}},
-        {"drag up and left", {{Input::LeftDown, 301, 251}, {Input::LeftUp, 100, 100}}, ScreenRect{100, 100, 201, 151}},
+         Rect{100, 100, 201, 151}},
+        {"drag up and left", {{Input::LeftDown, 301, 251}, {Input::LeftUp, 100, 100}}, Rect{100, 100, 201, 151}},
         {"click on the top window", {{Input::LeftDown, 60, 60}, {Input::LeftUp, 60, 60}}, kTopWindow},
         {"click at a window's left top corner", {{Input::LeftDown, 50, 50}, {Input::LeftUp, 50, 50}}, kTopWindow},
         {"click at its right edge falls through", {{Input::LeftDown, 250, 60}, {Input::LeftUp, 250, 60}},
@@ -50,29 +50,29 @@ TEST(SelectionInputs, SequencesEndInTheRightSelection) {
         {"1 x 100 is neither click nor selection", {{Input::LeftDown, 60, 60}, {Input::LeftUp, 61, 160}},
          std::nullopt},
         {"100 x 1 likewise", {{Input::LeftDown, 500, 500}, {Input::LeftUp, 600, 501}}, std::nullopt},
-        {"2 x 2 is accepted", {{Input::LeftDown, 700, 500}, {Input::LeftUp, 702, 502}}, ScreenRect{700, 500, 2, 2}},
+        {"2 x 2 is accepted", {{Input::LeftDown, 700, 500}, {Input::LeftUp, 702, 502}}, Rect{700, 500, 2, 2}},
         {"past the left and bottom edges", {{Input::LeftDown, 100, 100}, {Input::LeftUp, -50, 900}},
-         ScreenRect{0, 100, 100, 500}},
-        {"to the far corner", {{Input::LeftDown, 10, 10}, {Input::LeftUp, 5000, 5000}}, ScreenRect{10, 10, 790, 590}},
-        {"whole area", {{Input::LeftDown, -3, -3}, {Input::LeftUp, 800, 600}}, ScreenRect{0, 0, 800, 600}},
+         Rect{0, 100, 100, 500}},
+        {"to the far corner", {{Input::LeftDown, 10, 10}, {Input::LeftUp, 5000, 5000}}, Rect{10, 10, 790, 590}},
+        {"whole area", {{Input::LeftDown, -3, -3}, {Input::LeftUp, 800, 600}}, Rect{0, 0, 800, 600}},
         {"release without a press", {{Input::LeftUp, 60, 60}}, std::nullopt},
         {"right release without a press", {{Input::RightUp}}, std::nullopt},
         // The chord that opened the overlay is let go of on it, in either order.
         {"chord let go left then right, then a drag",
          {{Input::LeftUp, 60, 60}, {Input::RightUp}, {Input::LeftDown, 100, 100}, {Input::LeftUp, 300, 250}},
-         ScreenRect{100, 100, 200, 150}},
+         Rect{100, 100, 200, 150}},
         {"chord let go right then left, then a drag",
          {{Input::RightUp}, {Input::LeftUp, 60, 60}, {Input::LeftDown, 100, 100}, {Input::LeftUp, 300, 250}},
-         ScreenRect{100, 100, 200, 150}},
+         Rect{100, 100, 200, 150}},
         {"chord let go, then a click on a window",
          {{Input::RightUp}, {Input::LeftUp, 700, 500}, {Input::LeftDown, 60, 60}, {Input::LeftUp, 60, 60}},
          kTopWindow},
         {"a refused drag, then a good one",
          {{Input::LeftDown, 60, 60}, {Input::LeftUp, 61, 160}, {Input::LeftDown, 10, 20}, {Input::LeftUp, 30, 40}},
-         ScreenRect{10, 20, 20, 20}},
+         Rect{10, 20, 20, 20}},
         {"the first acceptance stands",
          {{Input::LeftDown, 10, 20}, {Input::LeftUp, 30, 40}, {Input::LeftDown, 100, 100}, {Input::LeftUp, 300, 300}},
-         ScreenRect{10, 20, 20, 20}},
+         Rect{10, 20, 20, 20}},
     };
     for (const Case& c : cases) {
         SelectionModel model = make_model();
@@ -130,7 +130,7 @@ TEST(SelectionInputs, MouseIsIgnoredOnceAccepted) {
         EXPECT_EQ(handle_selection_input(model, input, 400, 400), SelectionResponse{});
     }
     EXPECT_EQ(model.cursor_x, 200);
-    EXPECT_EQ(model.result, (ScreenRect{100, 100, 100, 100}));
+    EXPECT_EQ(model.result, (Rect{100, 100, 100, 100}));
 }
 
 TEST(SelectionInputs, RepaintsOnlyWhatChanged) {
@@ -191,22 +191,22 @@ TEST(Magnifier, FlipsNearTheRightAndBottomEdges) {
         model.height = 600;
         model.cursor_x = c.cursor;
         model.cursor_y = 0;
-        const OverlayRect r = magnifier_rect(model);
-        EXPECT_EQ(r.left, c.start) << c.extent << " " << c.cursor;
-        EXPECT_EQ(r.right, c.start + 105);
-        EXPECT_EQ(r.top, 24);
+        const Rect r = magnifier_rect(model);
+        EXPECT_EQ(r.x(), c.start) << c.extent << " " << c.cursor;
+        EXPECT_EQ(r.right(), c.start + 105);
+        EXPECT_EQ(r.y(), 24);
         // The same rule applies vertically.
         std::swap(model.width, model.height);
         std::swap(model.cursor_x, model.cursor_y);
-        EXPECT_EQ(magnifier_rect(model).top, c.start) << c.extent << " " << c.cursor;
-        EXPECT_EQ(magnifier_rect(model).bottom, c.start + 105);
+        EXPECT_EQ(magnifier_rect(model).y(), c.start) << c.extent << " " << c.cursor;
+        EXPECT_EQ(magnifier_rect(model).bottom(), c.start + 105);
     }
 }
 
 TEST(Magnifier, SourceAndCrosshairFollowTheCursorPixel) {
     struct Case {
         int32_t x, y;
-        ScreenRect source;
+        Rect source;
         int32_t cross_x, cross_y;
     } cases[] = {
         {400, 300, {390, 290, 21, 21}, 424 + 52, 324 + 52},
@@ -219,7 +219,7 @@ TEST(Magnifier, SourceAndCrosshairFollowTheCursorPixel) {
         model.cursor_x = c.x;
         model.cursor_y = c.y;
         const MagnifierView view = magnifier_view(model);
-        EXPECT_EQ(view.source, c.source) << c.x << "," << c.y;
+        EXPECT_EQ(view.source_in_capture, c.source) << c.x << "," << c.y;
         EXPECT_EQ(view.cross_x, c.cross_x) << c.x << "," << c.y;
         EXPECT_EQ(view.cross_y, c.cross_y) << c.x << "," << c.y;
     }
@@ -229,15 +229,15 @@ TEST(SizeLabel, TextAndPlacement) {
     EXPECT_EQ(format_size_label(201, 151), " 201 × 151 ");
     EXPECT_EQ(format_size_label(1920, 1080), " 1920 × 1080 ");
     struct Case {
-        ScreenRect selection;
-        LabelOrigin origin;
+        Rect selection;
+        Point origin;
     } cases[] = {
         {{100, 100, 50, 50}, {102, 78}},
         {{5, 23, 50, 50}, {7, 1}},   // just room above
         {{5, 22, 50, 50}, {7, 25}},  // no room: inside the top edge
         {{0, 0, 800, 600}, {2, 3}},
     };
-    for (const Case& c : cases) EXPECT_EQ(size_label_origin(c.selection), c.origin) << c.selection.y;
+    for (const Case& c : cases) EXPECT_EQ(size_label_origin(c.selection), c.origin) << c.selection.y();
 }
 
 TEST(WindowFilter, OnlyOrdinaryVisibleWindowsInsideTheArea) {
@@ -246,33 +246,35 @@ TEST(WindowFilter, OnlyOrdinaryVisibleWindowsInsideTheArea) {
         WindowFacts f;
         f.visible = true;
         f.class_name = "Notepad";
-        f.frame = OverlayRect{0, 100, 300, 400};
+        f.frame_in_screen = ScreenRect::from_edges(0, 100, 300, 400);
         return f;
     };
     struct Case {
         const char* name;
         WindowFacts facts;
-        std::optional<ScreenRect> offered;
+        std::optional<Rect> offered;
     } cases[] = {
-        {"ordinary", facts(), ScreenRect{100, 50, 300, 300}},
+        {"ordinary", facts(), Rect{100, 50, 300, 300}},
         {"hidden", [&] { auto f = facts(); f.visible = false; return f; }(), std::nullopt},
         {"minimised", [&] { auto f = facts(); f.minimized = true; return f; }(), std::nullopt},
         {"tool window", [&] { auto f = facts(); f.tool_window = true; return f; }(), std::nullopt},
         {"cloaked", [&] { auto f = facts(); f.cloaked = true; return f; }(), std::nullopt},
-        {"no rectangle", [&] { auto f = facts(); f.frame.reset(); return f; }(), std::nullopt},
+        {"no rectangle", [&] { auto f = facts(); f.frame_in_screen.reset(); return f; }(), std::nullopt},
         {"desktop", [&] { auto f = facts(); f.class_name = "Progman"; return f; }(), std::nullopt},
         {"desktop worker", [&] { auto f = facts(); f.class_name = "WorkerW"; return f; }(), std::nullopt},
         {"taskbar", [&] { auto f = facts(); f.class_name = "Shell_TrayWnd"; return f; }(), std::nullopt},
         {"second taskbar", [&] { auto f = facts(); f.class_name = "Shell_SecondaryTrayWnd"; return f; }(),
          std::nullopt},
         {"class names are case-sensitive", [&] { auto f = facts(); f.class_name = "progman"; return f; }(),
-         ScreenRect{100, 50, 300, 300}},
+         Rect{100, 50, 300, 300}},
         {"clipped to the area",
-         [&] { auto f = facts(); f.frame = OverlayRect{-300, 0, 0, 2000}; return f; }(),
-         ScreenRect{0, 0, 100, 600}},
-        {"entirely outside", [&] { auto f = facts(); f.frame = OverlayRect{700, 100, 900, 300}; return f; }(),
+         [&] { auto f = facts(); f.frame_in_screen = ScreenRect::from_edges(-300, 0, 0, 2000); return f; }(),
+         Rect{0, 0, 100, 600}},
+        {"entirely outside",
+         [&] { auto f = facts(); f.frame_in_screen = ScreenRect::from_edges(700, 100, 900, 300); return f; }(),
          std::nullopt},
-        {"touching the right edge", [&] { auto f = facts(); f.frame = OverlayRect{700, 100, 700, 300}; return f; }(),
+        {"touching the right edge",
+         [&] { auto f = facts(); f.frame_in_screen = ScreenRect::from_edges(700, 100, 700, 300); return f; }(),
          std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(candidate_window_rect(c.facts, area), c.offered) << c.name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "message_pump_win.h"
+#include "base/editor_presented.h"
 #include "capture/region_selection.h"
 #include "capture/region_selection_win.h"
 #include "capture/screen_capture_win.h"
@@ -162,7 +163,7 @@ void mouse_button(DWORD flags) {
     SendInput(1, &in, sizeof(in));
 }
 void move_to(const ScreenRect& area, int x, int y) {
-    SetCursorPos(area.x + x, area.y + y);
+    SetCursorPos(area.x() + x, area.y() + y);
     pump_for(60ms);
 }
 void key(WORD vk) {
@@ -179,7 +180,7 @@ RgbaBitmap grab_area(const ScreenRect& area) {
     if (!surface) return {};
     auto pixels = grab_screen_into(*surface, area, false, {});
     EXPECT_TRUE(pixels);
-    return bgrx_to_rgba(surface->pixels(), area.width, area.height);
+    return bgrx_to_rgba(surface->pixels(), area.width(), area.height());
 }
 
 bool close_to(Rgba8 a, Rgba8 b, int tolerance) {
@@ -190,9 +191,9 @@ class SelectionOverlay : public ::testing::Test {
 protected:
     void SetUp() override {
         area_ = get_virtual_screen_rect();
-        ASSERT_GE(area_.width, 700);
-        ASSERT_GE(area_.height, 500);
-        move_to(area_, area_.width - 5, area_.height - 5);  // the cursor out of the way
+        ASSERT_GE(area_.width(), 700);
+        ASSERT_GE(area_.height(), 500);
+        move_to(area_, area_.width() - 5, area_.height() - 5);  // the cursor out of the way
     }
     ScreenRect area_;
 };
@@ -233,15 +234,15 @@ TEST_F(SelectionOverlay, DragReturnsTheRegionWithTheScreensPixels) {
     ASSERT_TRUE(got.has_value());
     auto* selected = std::get_if<CaptureSelected>(&*got.value);
     ASSERT_TRUE(selected);
-    EXPECT_EQ(selected->area, (ScreenRect{area_.x + 100, area_.y + 100, 201, 151}));
-    ASSERT_EQ(selected->image.width, area_.width);
-    ASSERT_EQ(selected->image.height, area_.height);
+    EXPECT_EQ(selected->area, (ScreenRect{area_.x() + 100, area_.y() + 100, 201, 151}));
+    ASSERT_EQ(selected->image.width, area_.width());
+    ASSERT_EQ(selected->image.height, area_.height());
     EXPECT_EQ(selected->image, before) << "the frozen screen, every pixel";
     int off_pattern = 0;
     for (int y = 100; y < 251; ++y) {
         for (int x = 100; x < 301; ++x) {
             const Rgba8 p = selected->image.at(x, y);
-            off_pattern += p != pattern_at(x - (where.x - area_.x), y - (where.y - area_.y));
+            off_pattern += p != pattern_at(x - (where.x() - area_.x()), y - (where.y() - area_.y()));
             if (p.a != 255) ADD_FAILURE() << "alpha at " << x << "," << y;
         }
     }
@@ -266,7 +267,7 @@ TEST_F(SelectionOverlay, ClickOnAWindowSelectsItAndTheEditorEndsTheWait) {
 
     RunningSelection selection(area_, CaptureMode::Screenshot);
     ASSERT_TRUE(selection.overlay());
-    move_to(area_, where.x - area_.x + 30, where.y - area_.y + 40);
+    move_to(area_, where.x() - area_.x() + 30, where.y() - area_.y() + 40);
     mouse_button(MOUSEEVENTF_LEFTDOWN);
     pump_for(30ms);
     mouse_button(MOUSEEVENTF_LEFTUP);
@@ -320,7 +321,7 @@ TEST_F(SelectionOverlay, VideoSelectionArrivesOnlyAfterTheOverlayIsGone) {
     EXPECT_FALSE(FindWindowW(kSelectionWindowClass, nullptr));
     auto* selected = std::get_if<CaptureSelected>(&*got.value);
     ASSERT_TRUE(selected);
-    EXPECT_EQ(selected->area, (ScreenRect{area_.x + 20, area_.y + 30, 40, 60}));
+    EXPECT_EQ(selected->area, (ScreenRect{area_.x() + 20, area_.y() + 30, 40, 60}));
     EXPECT_TRUE(selected->image.empty());
     selection.finish();
 }

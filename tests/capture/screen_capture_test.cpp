@@ -18,8 +18,8 @@ TEST(ScreenCapture, EmptyRectanglesAreRefused) {
 
 TEST(ScreenCapture, GrabsSixteenSquareAtTheVirtualScreenCorner) {
     const ScreenRect desk = get_virtual_screen_rect();
-    EXPECT_GT(desk.width, 0);
-    const ScreenRect r{desk.x, desk.y, 16, 16};
+    EXPECT_GT(desk.width(), 0);
+    const ScreenRect r{desk.x(), desk.y(), 16, 16};
     auto surface = create_capture_surface(r);
     ASSERT_TRUE(surface) << surface.error();
     auto pixels = grab_screen_into(*surface, r, false, {});
@@ -54,8 +54,8 @@ TEST(ScreenCapture, SurfaceMovesKeepTheBitmapInItsDc) {
 TEST(ScreenCapture, AllScreensAreaIsTheVirtualScreen) {
     EXPECT_EQ(get_capture_area(true), get_virtual_screen_rect());
     const ScreenRect one = get_capture_area(false);
-    EXPECT_GT(one.width, 0);
-    EXPECT_GT(one.height, 0);
+    EXPECT_GT(one.width(), 0);
+    EXPECT_GT(one.height(), 0);
 }
 
 std::vector<uint8_t> grab(const ScreenRect& r, const ClickHighlight& ring) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "capture/capture_outcome.h"
 #include "chrome/window_region.h"
+#include "base/editor_presented.h"
 #include "base/channel.h"
 
 namespace zelmot {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "chrome/window_region.h"
+#include "base/editor_presented.h"
 #include "chrome/window_region_win.h"
 
 namespace zelmot {

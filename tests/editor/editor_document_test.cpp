@@ -87,7 +87,7 @@ TEST(Building, FromACaptureClampsTheSelectionAndRefusesAnEmptyOne) {
             continue;
         }
         EXPECT_EQ(doc->crop, c.crop) << c.name;
-        EXPECT_EQ(doc->rendered, sub_image(capture, c.crop.x, c.crop.y, c.crop.width, c.crop.height)) << c.name;
+        EXPECT_EQ(doc->rendered, sub_image(capture, c.crop.x(), c.crop.y(), c.crop.width(), c.crop.height())) << c.name;
         EXPECT_EQ(doc->base, capture);
         EXPECT_EQ(doc->capture_area, area);
     }

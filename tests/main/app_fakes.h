@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/editor_presented.h"
 #include "editor/window/editor_fakes.h"
 #include "main/app_state.h"
 
@@ -167,11 +168,11 @@ struct FakeDocuments final : DocumentOps {
     }
     bool out_of_memory = false;  // every build throws as an allocation that failed
 
-    std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, ScreenRect selection,
+    std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, Rect selection_in_capture,
                                                          ScreenRect area) override {
         if (out_of_memory) throw std::bad_alloc();
-        if (selection.width <= 0) return std::unexpected("пустое выделение");
-        return wrap(std::make_shared<FakeDoc>(FakeDoc{std::move(image), selection, area, {}}));
+        if (selection_in_capture.width() <= 0) return std::unexpected("пустое выделение");
+        return wrap(std::make_shared<FakeDoc>(FakeDoc{std::move(image), selection_in_capture, area, {}}));
     }
     std::expected<DocumentPtr, std::string> from_file(RgbaBitmap image) override {
         if (out_of_memory) throw std::bad_alloc();

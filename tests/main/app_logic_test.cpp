@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fakes.h"
+#include "base/editor_presented.h"
 #include "base/image_codecs.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"

@@ -60,7 +60,7 @@ constexpr RECT kSelection{560, 330, 1180, 520};
 
 // A white screen with the two lines in the interface font.
 RgbaBitmap text_picture(const ScreenRect& screen) {
-    RgbaBitmap image(screen.width, screen.height, {255, 255, 255, 255});
+    RgbaBitmap image(screen.width(), screen.height(), {255, 255, 255, 255});
     auto bytes = read_system_font();
     if (const FontPtr font = bytes ? FontFace::parse(std::move(*bytes)) : nullptr) {
         draw_text(image, *font, kSelection.left + 30, kSelection.top + 30, 44, kRussianLine, {0, 0, 0, 255});

@@ -57,8 +57,8 @@ public:
             return RegisterClassW(&wc) != 0;
         }();
         EXPECT_TRUE(registered);
-        window_ = CreateWindowExW(0, L"ZelmotTestCover", L"cover", WS_POPUP | WS_VISIBLE, r.x, r.y, r.width, r.height,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        window_ = CreateWindowExW(0, L"ZelmotTestCover", L"cover", WS_POPUP | WS_VISIBLE, r.x(), r.y(), r.width(),
+                                  r.height(), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         EXPECT_TRUE(window_);
         SetForegroundWindow(window_);
     }
@@ -87,8 +87,8 @@ TEST(PinnedWindow, TopmostWithTheImagesExactPixels) {
     EXPECT_TRUE(ex & WS_EX_TOPMOST);
     EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
     EXPECT_NE(GetForegroundWindow(), window) << "shown without activation";
-    EXPECT_EQ(window_rect(window).width, 316);
-    EXPECT_EQ(window_rect(window).height, 239);
+    EXPECT_EQ(window_rect(window).width(), 316);
+    EXPECT_EQ(window_rect(window).height(), 239);
 
     // Client area exactly the image: drawn 1:1, so every pixel must match.
     RECT frame{0, 0, 300, 200};
@@ -103,13 +103,13 @@ TEST(PinnedWindow, TopmostWithTheImagesExactPixels) {
     ASSERT_EQ(got_client.right, 300);
     ASSERT_EQ(got_client.bottom, 200);
 
-    CoverWindow cover({client.x - 20, client.y - 20, client.width + 40, client.height + 40});
+    CoverWindow cover({client.x() - 20, client.y() - 20, client.width() + 40, client.height() + 40});
     pump_for(300ms);
 
     auto surface = create_capture_surface(client);
     ASSERT_TRUE(surface) << surface.error();
     ASSERT_TRUE(grab_screen_into(*surface, client, false, {}));
-    RgbaBitmap shown = bgrx_to_rgba(surface->pixels(), client.width, client.height);
+    RgbaBitmap shown = bgrx_to_rgba(surface->pixels(), client.width(), client.height());
     int wrong = 0;
     for (int32_t y = 0; y < image.height; ++y) {
         for (int32_t x = 0; x < image.width; ++x) {

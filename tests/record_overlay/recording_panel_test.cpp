@@ -64,12 +64,8 @@ TEST(PanelLayout, TheBarsButtonsStayOnAScreen) {
     for (const Case& c : cases) {
         ScreenRect desk = c.monitors[0];
         for (const ScreenRect& m : c.monitors) {
-            const int32_t right = std::max(desk.x + desk.width, m.x + m.width);
-            const int32_t bottom = std::max(desk.y + desk.height, m.y + m.height);
-            desk.x = std::min(desk.x, m.x);
-            desk.y = std::min(desk.y, m.y);
-            desk.width = right - desk.x;
-            desk.height = bottom - desk.y;
+            desk = ScreenRect::from_edges(std::min(desk.x(), m.x()), std::min(desk.y(), m.y()),
+                                          std::max(desk.right(), m.right()), std::max(desk.bottom(), m.bottom()));
         }
         EXPECT_EQ(compute_panel_layout(c.region, desk, c.monitors), c.layout) << c.name;
     }
@@ -97,7 +93,7 @@ int64_t shown_at(const PanelPlacement& p, int32_t x, int32_t y) {
     const PanelPills pills = panel_pills(p.layout.bar_rect);
     if (in(pills.main_button)) return 1;
     if (in(pills.close_button)) return 2;
-    if (in(pills.grip)) return 3 + int64_t(p.region.width) * 100000 + p.region.height;
+    if (in(pills.grip)) return 3 + int64_t(p.region.width()) * 100000 + p.region.height();
     for (const PanelRect& side : panel_ring(p.layout.frame_rect)) {
         if (in(side)) return 0;
     }
@@ -110,8 +106,8 @@ int64_t shown_at(const PanelPlacement& p, int32_t x, int32_t y) {
 void expect_no_stale_pixels(const PanelPlacement& before, const PanelPlacement& after, const PanelRects& repaint,
                             const char* name) {
     const ScreenRect& w = after.layout.window_rect;
-    for (int32_t y = 0; y < w.height; ++y) {
-        for (int32_t x = 0; x < w.width; ++x) {
+    for (int32_t y = 0; y < w.height(); ++y) {
+        for (int32_t x = 0; x < w.width(); ++x) {
             const int64_t want = shown_at(after, x, y);
             if (want < 0) continue;
             const bool painted = std::any_of(repaint.view().begin(), repaint.view().end(), [&](const PanelRect& r) {
@@ -339,8 +335,8 @@ TEST(PanelPress, EveryVisiblePointShowsTheCursorOfItsPress) {
             return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
         };
         int mismatches = 0;
-        for (int32_t y = 0; y < layout.window_rect.height; ++y) {
-            for (int32_t x = 0; x < layout.window_rect.width; ++x) {
+        for (int32_t y = 0; y < layout.window_rect.height(); ++y) {
+            for (int32_t x = 0; x < layout.window_rect.width(); ++x) {
                 const PanelRect hole{f.left + 2, f.top + 2, f.right - 2, f.bottom - 2};
                 const bool ring = inside(f, x, y) && !inside(hole, x, y);
                 const bool on_pill =

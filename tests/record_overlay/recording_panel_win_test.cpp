@@ -189,7 +189,7 @@ TEST(RecordingPanelWindow, AFullScreenRegionCanBeStarted) {
     const ScreenRect desk = get_virtual_screen_rect();
     Panel panel(desk);
     const PanelLayout layout = panel.layout();
-    EXPECT_EQ(layout.window_rect.y, desk.y - 2);
+    EXPECT_EQ(layout.window_rect.y(), desk.y() - 2);
     panel.click(panel.pills().main_button);
     EXPECT_TRUE(panel.start_rx.try_recv().has_value());
 }
@@ -199,7 +199,7 @@ TEST(RecordingPanelWindow, DraggingTheGripMovesTheRegion) {
     const PanelLayout layout = panel.layout();
     const PanelRect grip = panel.pills().grip;
     const int32_t x = grip.left + 30, y = (grip.top + grip.bottom) / 2;
-    const POINT screen{layout.window_rect.x + x, layout.window_rect.y + y};
+    const POINT screen{layout.window_rect.x() + x, layout.window_rect.y() + y};
     SetCursorPos(screen.x, screen.y);
     SendMessageW(panel.window, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
     SetCursorPos(screen.x + 40, screen.y + 25);
@@ -231,15 +231,15 @@ void expect_painted(const Panel& panel, uint32_t main_color, const char* when) {
     const PanelLayout layout = panel.layout();
     const ScreenRect& w = layout.window_rect;
     for (const PanelRect& side : panel_ring(layout.frame_rect)) {
-        const int32_t x = w.x + (side.left + side.right) / 2, y = w.y + (side.top + side.bottom) / 2;
+        const int32_t x = w.x() + (side.left + side.right) / 2, y = w.y() + (side.top + side.bottom) / 2;
         EXPECT_EQ(screen_pixel(x, y), kPanelFrameColor) << when << ": the ring at " << x << "," << y;
     }
     const PanelPills pills = panel.pills();
-    const int32_t mid_y = w.y + (pills.grip.top + pills.grip.bottom) / 2;
-    EXPECT_EQ(screen_pixel(w.x + pills.main_button.right - 3, mid_y), mid_colour(main_color, pills.main_button))
+    const int32_t mid_y = w.y() + (pills.grip.top + pills.grip.bottom) / 2;
+    EXPECT_EQ(screen_pixel(w.x() + pills.main_button.right - 3, mid_y), mid_colour(main_color, pills.main_button))
         << when;
-    EXPECT_EQ(screen_pixel(w.x + pills.grip.right - 3, mid_y), mid_colour(kPanelGripColor, pills.grip)) << when;
-    EXPECT_EQ(screen_pixel(w.x + pills.grip.left + 6, mid_y), kPanelGripDotColor) << when;
+    EXPECT_EQ(screen_pixel(w.x() + pills.grip.right - 3, mid_y), mid_colour(kPanelGripColor, pills.grip)) << when;
+    EXPECT_EQ(screen_pixel(w.x() + pills.grip.left + 6, mid_y), kPanelGripDotColor) << when;
 }
 
 TEST(RecordingPanelWindow, PaintsTheFrameAndThePills) {
@@ -258,10 +258,10 @@ TEST(RecordingPanelWindow, AfterADragTheRingShowsWhereTheRegionIs) {
     pump_for(300ms);
     const auto drag = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
         const ScreenRect w = panel.layout().window_rect;
-        SetCursorPos(w.x + x, w.y + y);
+        SetCursorPos(w.x() + x, w.y() + y);
         SendMessageW(panel.window, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
         for (int step = 1; step <= 4; ++step) {
-            SetCursorPos(w.x + x + dx * step / 4, w.y + y + dy * step / 4);
+            SetCursorPos(w.x() + x + dx * step / 4, w.y() + y + dy * step / 4);
             SendMessageW(panel.window, WM_MOUSEMOVE, MK_LBUTTON, at(x + dx * step / 4, y + dy * step / 4));
             pump();
         }

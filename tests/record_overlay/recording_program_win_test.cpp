@@ -90,7 +90,7 @@ public:
         click_at(button.x, button.y);
         EXPECT_TRUE(test::wait_for_window(kSelectionWindowClass, nullptr)) << "the video button did not open the overlay";
         std::this_thread::sleep_for(300ms);
-        test::drag({region.x, region.y}, {region.x + region.width, region.y + region.height});
+        test::drag({region.x(), region.y()}, {region.x() + region.width(), region.y() + region.height()});
         HWND panel = test::wait_for_window(kRecordingPanelClass, nullptr);
         EXPECT_TRUE(panel) << "no recording panel";
         std::this_thread::sleep_for(200ms);
@@ -165,8 +165,8 @@ TEST(RecordingProgram, ARecordingThroughThePanelIsSavedWithRingsAndFollowsTheGri
     const ScreenRect region = RecordingBed::framed_region(panel);
     // A green marker right of the region: outside it until the grip moves the region on.
     constexpr int32_t kMove = 160;
-    const RECT marker_rect{region.x + region.width + 20, region.y + 60, region.x + region.width + 100,
-                           region.y + 140};
+    const RECT marker_rect{region.x() + region.width() + 20, region.y() + 60, region.x() + region.width() + 100,
+                           region.y() + 140};
     Marker marker(marker_rect);
     pump_for(300ms);  // the marker paints while this thread dispatches its messages
 
@@ -174,10 +174,10 @@ TEST(RecordingProgram, ARecordingThroughThePanelIsSavedWithRingsAndFollowsTheGri
     click_at(start.x, start.y);
     const Clock::time_point started = Clock::now();
     pump_for(1s);
-    const POINT click{region.x + 120, region.y + 100};
+    const POINT click{region.x() + 120, region.y() + 100};
     click_at(click.x, click.y);
     const double click_at_s = std::chrono::duration<double>(Clock::now() - started).count();
-    SetCursorPos(region.x + region.width - 30, region.y + region.height - 30);  // the cursor off the ring
+    SetCursorPos(region.x() + region.width() - 30, region.y() + region.height() - 30);  // the cursor off the ring
     pump_for(1500ms);
 
     const POINT grip = RecordingBed::pill_centre(panel, PanelZone::NoButton);
@@ -194,7 +194,8 @@ TEST(RecordingProgram, ARecordingThroughThePanelIsSavedWithRingsAndFollowsTheGri
     auto facts = encoder_bed::probe_mp4(files[0]);
     ASSERT_TRUE(facts) << facts.error();
     EXPECT_EQ(facts->codec, "h264");
-    EXPECT_EQ(std::make_pair(facts->width, facts->height), std::make_pair(selection.width & ~1, selection.height & ~1));
+    EXPECT_EQ(std::make_pair(facts->width, facts->height),
+              std::make_pair(selection.width() & ~1, selection.height() & ~1));
     ASSERT_GE(facts->times.size(), 20u);
     // About 30 a second: never closer than a period allows (no catch-up), and not sparse.
     const double span_s = double(facts->times.back() - facts->times.front()) / 1e7;
@@ -203,7 +204,7 @@ TEST(RecordingProgram, ARecordingThroughThePanelIsSavedWithRingsAndFollowsTheGri
     EXPECT_GE(rate, 10.0) << facts->times.size() << " frames over " << span_s << " s";
 
     // Frames near the click show the ring around its point; frames long after it do not.
-    const int32_t cx = click.x - region.x, cy = click.y - region.y;
+    const int32_t cx = click.x - region.x(), cy = click.y - region.y();
     bool ring_seen = false;
     int ring_frames_checked = 0;
     for (size_t i = 0; i < facts->times.size(); ++i) {
@@ -226,8 +227,8 @@ TEST(RecordingProgram, ARecordingThroughThePanelIsSavedWithRingsAndFollowsTheGri
     auto first = encoder_bed::decode_mp4_frame(files[0], 0);
     auto last = encoder_bed::decode_mp4_frame(files[0], int(facts->times.size()) - 1);
     ASSERT_TRUE(first && last);
-    const int32_t mx = (marker_rect.left + marker_rect.right) / 2 - (region.x + kMove);
-    const int32_t my = (marker_rect.top + marker_rect.bottom) / 2 - region.y;
+    const int32_t mx = (marker_rect.left + marker_rect.right) / 2 - (region.x() + kMove);
+    const int32_t my = (marker_rect.top + marker_rect.bottom) / 2 - region.y();
     ASSERT_TRUE(mx >= 0 && mx < last->width);
     EXPECT_TRUE(shows_marker(*last, mx, my)) << "the moved region does not show the marker";
     EXPECT_FALSE(shows_marker(*first, mx, my));

@@ -68,7 +68,8 @@ struct FakeGrabber final : FrameGrabber {
     Script& script;
     std::vector<uint8_t> pixels;
     int frames = 0;
-    FakeGrabber(Log& l, Script& s, const ScreenRect& r) : log(l), script(s), pixels(size_t(r.width) * r.height * 4) {}
+    FakeGrabber(Log& l, Script& s, const ScreenRect& r)
+        : log(l), script(s), pixels(size_t(r.width()) * r.height() * 4) {}
     ~FakeGrabber() override { log.events.push_back("~grabber"); }
     std::expected<std::span<const uint8_t>, std::string> grab(const ScreenRect& source, bool show_cursor,
                                                               const ClickHighlight& ring) override {
@@ -335,7 +336,8 @@ TEST(RecordingLoop, TheRegionIsReadBeforeEveryFrameAndTheVideoKeepsItsSize) {
     EXPECT_EQ(bed.log.grabs[0].source, kRegion);
     EXPECT_EQ(bed.log.grabs[1].source, moved);
     EXPECT_EQ(bed.log.grabs[2].source, resized);
-    EXPECT_EQ(std::make_pair(bed.log.sink_width, bed.log.sink_height), std::make_pair(kRegion.width, kRegion.height));
+    EXPECT_EQ(std::make_pair(bed.log.sink_width, bed.log.sink_height),
+              std::make_pair(kRegion.width(), kRegion.height()));
 }
 
 TEST(RecordingStartWait, StopOrAVanishedPanelCancelsWithoutAFile) {

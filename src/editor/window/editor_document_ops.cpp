@@ -12,9 +12,9 @@ std::expected<DocumentPtr, std::string> shared(std::expected<EditorDocument, std
 }
 }  // namespace
 
-std::expected<DocumentPtr, std::string> EditorDocumentOps::from_capture(RgbaBitmap image, ScreenRect selection,
+std::expected<DocumentPtr, std::string> EditorDocumentOps::from_capture(RgbaBitmap image, Rect selection_in_capture,
                                                                         ScreenRect area) {
-    return shared(make_document_from_capture(std::move(image), selection, area));
+    return shared(make_document_from_capture(std::move(image), selection_in_capture, area));
 }
 
 std::expected<DocumentPtr, std::string> EditorDocumentOps::from_file(RgbaBitmap image) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/rgba_bitmap.h"
-#include "capture/screen_rect.h"
+#include "base/geometry.h"
 #include "editor/tool_settings.h"
 #include "editor/window/editor_shared.h"
 #include "settings/settings.h"
@@ -18,9 +18,8 @@ namespace zelmot {
 class DocumentOps {
 public:
     virtual ~DocumentOps() = default;
-    // `selection` relative to the capture area's top-left corner. An error when nothing of
-    // the image is left.
-    virtual std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, ScreenRect selection,
+    // An error when nothing of the image is left.
+    virtual std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, Rect selection_in_capture,
                                                                  ScreenRect area) = 0;
     virtual std::expected<DocumentPtr, std::string> from_file(RgbaBitmap image) = 0;
     // Line width, colour, tool and arrow style.
@@ -32,7 +31,7 @@ public:
 
 class EditorDocumentOps final : public DocumentOps {
 public:
-    std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, ScreenRect selection,
+    std::expected<DocumentPtr, std::string> from_capture(RgbaBitmap image, Rect selection_in_capture,
                                                          ScreenRect area) override;
     std::expected<DocumentPtr, std::string> from_file(RgbaBitmap image) override;
     void apply_settings(EditorDocument& document, const Settings& settings) override;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "base/editor_presented.h"
 #include "base/native_window.h"
 #include "base/repaint.h"
 #include "base/rgba_bitmap.h"

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "capture/capture_outcome.h"
-#include "capture/screen_rect.h"
+#include "base/editor_presented.h"
+#include "base/geometry.h"
 #include "chrome/window_region.h"
 #include "color_picker/color_picker.h"
 #include "editor/tool_settings.h"

@@ -144,8 +144,9 @@ void take_picker_outcome(EditorShared& shared, EditorContext& context) {
 void show_drag_outline(EditorShared& shared, EditorContext& context) {
     const EditorDocument& doc = *shared.document;
     if (!doc.capture_area || !doc.frame_preview) return;
-    const ScreenRect rect{doc.capture_area->x + doc.frame_preview->x, doc.capture_area->y + doc.frame_preview->y,
-                          doc.frame_preview->width, doc.frame_preview->height};
+    const ScreenRect& area = *doc.capture_area;
+    const CropRect& crop = *doc.frame_preview;
+    const ScreenRect rect{area.x() + crop.x(), area.y() + crop.y(), crop.width(), crop.height()};
     if (!shared.drag_outline) {
         if (const auto owner = context.platform.find_editor_window()) {
             shared.drag_outline = context.platform.create_drag_outline(*owner);
@@ -224,7 +225,8 @@ void update_glass_backdrop(const DocumentPtr& document) {
     const float p = window_look().pixels_per_point > 0 ? window_look().pixels_per_point : 1.0f;
     const ScreenRect& area = *document->capture_area;
     // The texture covers the whole window, whose client area starts at the area's corner.
-    store_glass_backdrop(kGlassBackdropId, std::move(texture), ImVec2(float(area.width) / p, float(area.height) / p));
+    store_glass_backdrop(kGlassBackdropId, std::move(texture),
+                         ImVec2(float(area.width()) / p, float(area.height()) / p));
     memory.put(kBackdropOwnerId, BackdropOwner{document});
 }
 

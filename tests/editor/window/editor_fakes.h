@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/editor_presented.h"
 #include "base/repaint.h"
 #include "editor/window/editor_host.h"
 

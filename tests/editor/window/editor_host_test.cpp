@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "editor/window/editor_fakes.h"
+#include "base/editor_presented.h"
 #include "base/image_codecs.h"
 #include "base/image_resize.h"
 #include "base/platform.h"
