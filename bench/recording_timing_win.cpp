@@ -214,8 +214,8 @@ int recording_with_panel(const ScreenRect& region, const std::filesystem::path& 
     if (!panel) return fail("panel", panel.error());
     run_messages_until(Clock::now() + 300ms);
 
-    const auto centre_of = [](const zelmot::PanelRect& r, const ScreenRect& w) {
-        return POINT{w.x() + (r.left + r.right) / 2, w.y() + (r.top + r.bottom) / 2};
+    const auto centre_of = [](const zelmot::Rect& r, const ScreenRect& w) {
+        return POINT{w.x() + (r.x() + r.right()) / 2, w.y() + (r.y() + r.bottom()) / 2};
     };
     const zelmot::PanelLayout layout = zelmot::compute_panel_layout(region, zelmot::get_virtual_screen_rect());
     const zelmot::PanelPills pills = zelmot::panel_pills(layout.bar_rect);
@@ -233,10 +233,10 @@ int recording_with_panel(const ScreenRect& region, const std::filesystem::path& 
     const ScreenRect even = started.value->region;
 
     const zelmot::PanelLayout started_layout = zelmot::compute_panel_layout(even, zelmot::get_virtual_screen_rect());
-    const zelmot::PanelRect& frame = started_layout.frame_rect;
+    const zelmot::Rect& frame = started_layout.frame_rect;
     const ScreenRect& window = started_layout.window_rect;
     const POINT press = how == UserDrag::Corner
-                            ? POINT{window.x() + frame.right - 1, window.y() + frame.bottom - 1}
+                            ? POINT{window.x() + frame.right() - 1, window.y() + frame.bottom() - 1}
                             : centre_of(zelmot::panel_pills(started_layout.bar_rect).grip, window);
     if (drag) {
         SetCursorPos(press.x, press.y);

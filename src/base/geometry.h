@@ -73,6 +73,9 @@ private:
     int32_t height_ = 0;
 };
 
+// The part two rectangles share; Rect() when they share no pixel.
+Rect intersection(const Rect& a, const Rect& b);
+
 // A rectangle of the virtual desktop, in physical pixels; x and y may be negative on a desk
 // of several monitors.
 using ScreenRect = Rect;

@@ -12,7 +12,7 @@ std::optional<OutlineLabelBox> drag_outline_label_box(int32_t client_width, int3
         return std::nullopt;
     }
     const int32_t x = (client_width - text_width) / 2;
-    return OutlineLabelBox{x - 5, 0, x + text_width + 5, text_height + 4, x, 2};
+    return OutlineLabelBox{{x - 5, 0, text_width + 10, text_height + 4}, {x, 2}};
 }
 
 OutlineMove plan_drag_outline_move(const std::optional<ScreenRect>& last, const ScreenRect& next) {

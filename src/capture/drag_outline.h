@@ -16,9 +16,10 @@ inline constexpr uint8_t kOutlineLabelRgb[3] = {38, 52, 69};
 // "{width} × {height}".
 std::string drag_outline_label(int32_t width, int32_t height);
 
+// In the outline window's client area.
 struct OutlineLabelBox {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;  // the filled box
-    int32_t text_x = 0, text_y = 0;
+    Rect box;    // filled
+    Point text;  // where the text starts
     bool operator==(const OutlineLabelBox&) const = default;
 };
 

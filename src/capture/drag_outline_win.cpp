@@ -1,6 +1,7 @@
 #include "capture/drag_outline_win.h"
 
 #include "capture/drag_outline.h"
+#include "base/geometry_win.h"
 #include "base/native_window_win.h"
 #include "base/text_encoding.h"
 
@@ -26,18 +27,19 @@ void paint(HWND window) {
     InflateRect(&inner, -1, -1);
     FrameRect(dc, &inner, dc_brush);
 
-    const int32_t width = client.right - client.left, height = client.bottom - client.top;
+    const Size size = rect_from_win(client).size();
+    const int32_t width = size.width, height = size.height;
     const std::wstring label = utf8_to_utf16_lossy(drag_outline_label(width, height));
     HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SIZE text{};
     GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &text);
-    if (auto box = drag_outline_label_box(width, height, text.cx, text.cy)) {
+    if (auto label_box = drag_outline_label_box(width, height, text.cx, text.cy)) {
         SetDCBrushColor(dc, rgb(kOutlineLabelRgb));
-        const RECT fill{box->left, box->top, box->right, box->bottom};
+        const RECT fill = to_win_rect(label_box->box);
         FillRect(dc, &fill, dc_brush);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(255, 255, 255));
-        TextOutW(dc, box->text_x, box->text_y, label.c_str(), int(label.size()));
+        TextOutW(dc, label_box->text.x, label_box->text.y, label.c_str(), int(label.size()));
     }
     SelectObject(dc, old_font);
     EndPaint(window, &ps);

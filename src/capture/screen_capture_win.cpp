@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "base/geometry_win.h"
+
 namespace zelmot {
 
 namespace {
@@ -23,8 +25,7 @@ ScreenRect get_capture_area(bool all_screens) {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     if (!GetMonitorInfoW(monitor, &info)) return get_virtual_screen_rect();
-    const RECT& r = info.rcMonitor;
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    return rect_from_win(info.rcMonitor);
 }
 
 float get_dpi_scale_at(POINT point) {

@@ -21,7 +21,7 @@ RoundedShape rounded_shape(const RoundedRect& rect) {
     const int32_t r = int32_t(std::max<int64_t>(d / 2, 0));
 
     RoundedShape shape;
-    shape.band = {rect.left, int32_t(rect.top + r), rect.right, int32_t(rect.bottom - r)};
+    shape.band = Rect::from_edges(rect.left, int32_t(rect.top + r), rect.right, int32_t(rect.bottom - r));
     if (d < 2) return shape;
     shape.rows.reserve(size_t(r) * 2);
     for (int32_t i = 0; i < r; ++i) {
@@ -30,8 +30,8 @@ RoundedShape rounded_shape(const RoundedRect& rect) {
         const int32_t right = int32_t(std::max<int64_t>(int64_t(rect.right) - inset, INT32_MIN));
         const int32_t top_row = rect.top + i;
         const int32_t bottom_row = rect.bottom - 1 - i;
-        shape.rows.push_back({left, top_row, right, top_row + 1});
-        shape.rows.push_back({left, bottom_row, right, bottom_row + 1});
+        shape.rows.push_back(Rect::from_edges(left, top_row, right, top_row + 1));
+        shape.rows.push_back(Rect::from_edges(left, bottom_row, right, bottom_row + 1));
     }
     return shape;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/geometry.h"
 #include "base/native_window.h"
 
 namespace zelmot {
@@ -23,16 +24,11 @@ struct RoundedRect {
     bool operator==(const RoundedRect&) const = default;
 };
 
-struct RegionRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const RegionRect&) const = default;
-};
-
 // The rectangles whose union is the rounded shape: first the full-width middle band, then
 // for each arc row from the outer edge inwards the top row and its mirrored bottom row.
 struct RoundedShape {
-    RegionRect band;
-    std::vector<RegionRect> rows;
+    Rect band;
+    std::vector<Rect> rows;
 };
 
 RoundedShape rounded_shape(const RoundedRect& rect);

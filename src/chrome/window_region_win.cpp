@@ -47,10 +47,11 @@ void send_presentation(HWND window) {
 
 HRGN build_window_region(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t diameter) {
     const RoundedShape shape = rounded_shape({left, top, right, bottom, diameter});
-    HRGN region = CreateRectRgn(shape.band.left, shape.band.top, shape.band.right, shape.band.bottom);
+    const Rect& band = shape.band;
+    HRGN region = CreateRectRgn(band.x(), band.y(), band.right(), band.bottom());
     if (!region) return nullptr;
-    for (const RegionRect& row : shape.rows) {
-        HRGN part = CreateRectRgn(row.left, row.top, row.right, row.bottom);
+    for (const Rect& row : shape.rows) {
+        HRGN part = CreateRectRgn(row.x(), row.y(), row.right(), row.bottom());
         if (!part) continue;  // a failed row is skipped
         CombineRgn(region, region, part, RGN_OR);
         DeleteObject(part);

@@ -186,7 +186,7 @@ void draw_badge(RgbaBitmap& bitmap, const Annotation& an, const Frame& f, const 
     if (!font) return;
     const std::string digits = std::to_string(an.number);
     const float q = kBadgeDigitScale * float(radius);
-    const TextSize size = measure_text(*font, q, digits);
+    const Size size = measure_text(*font, q, digits);
     draw_text(bitmap, *font, f.a - size.width / 2, f.b - size.height / 2, q, digits, kBadgeDigits);
 }
 

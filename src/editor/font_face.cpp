@@ -99,12 +99,12 @@ void blend(uint8_t* p, Rgba8 color, uint32_t coverage) {
 
 }  // namespace
 
-TextSize measure_text(const FontFace& font, float pixel_size, std::string_view text) {
+Size measure_text(const FontFace& font, float pixel_size, std::string_view text) {
     if (!usable_size(pixel_size)) return {};
     const FontFace::Impl& f = font.impl();
     const float scale = stbtt_ScaleForPixelHeight(&f.info, pixel_size);
     const float width = lay_out(f, scale, text, [](int, float) {});
-    return {int32_t(std::ceil(width)), int32_t(std::ceil(scale * float(f.ascent - f.descent)))};
+    return {truncate_to_i32(std::ceil(width)), truncate_to_i32(std::ceil(scale * float(f.ascent - f.descent)))};
 }
 
 void draw_text(RgbaBitmap& bitmap, const FontFace& font, int32_t x, int32_t y, float pixel_size,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/geometry.h"
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
@@ -30,14 +31,9 @@ private:
 };
 using FontPtr = std::shared_ptr<const FontFace>;
 
-struct TextSize {
-    int32_t width = 0;   // the advance of the line, rounded up
-    int32_t height = 0;  // ascent to descent, rounded up
-    bool operator==(const TextSize&) const = default;
-};
-
-// One line of UTF-8 text (invalid sequences show as U+FFFD) at a pixel height.
-TextSize measure_text(const FontFace& font, float pixel_size, std::string_view text);
+// One line of UTF-8 text (invalid sequences show as U+FFFD) at a pixel height: its advance
+// and its ascent to descent, each rounded up.
+Size measure_text(const FontFace& font, float pixel_size, std::string_view text);
 void draw_text(RgbaBitmap& bitmap, const FontFace& font, int32_t x, int32_t y, float pixel_size,
                std::string_view text, Rgba8 color);
 

@@ -103,7 +103,7 @@ bool invert_dark_background(RgbaBitmap& image) {
     return true;
 }
 
-RecognitionSize recognition_size(int32_t width, int32_t height, uint32_t limit) {
+Size recognition_size(int32_t width, int32_t height, uint32_t limit) {
     if (width <= 0 || height <= 0) return {width, height};
     const uint64_t larger = uint64_t(std::max(width, height));
     // Doubled in 64 bits; a side must still fit the bitmap's signed 32 bits.
@@ -120,8 +120,8 @@ RecognitionSize recognition_size(int32_t width, int32_t height, uint32_t limit) 
 void scale_for_recognition(RgbaBitmap& image, uint32_t limit) {
     // An image without pixels is never resized: the resizer would divide by its size.
     if (image.empty()) return;
-    const RecognitionSize size = recognition_size(image.width, image.height, limit);
-    if (size == RecognitionSize{image.width, image.height}) return;
+    const Size size = recognition_size(image.width, image.height, limit);
+    if (size == Size{image.width, image.height}) return;
     image = resize_catmull_rom(image, size.width, size.height);
 }
 

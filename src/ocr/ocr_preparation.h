@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/geometry.h"
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
@@ -31,16 +32,10 @@ void invert_to_dark_on_white(RgbaBitmap& image);
 // The dark-background test and, when it holds, the inversion; true when inverted.
 bool invert_dark_background(RgbaBitmap& image);
 
-struct RecognitionSize {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const RecognitionSize&) const = default;
-};
-
 // The size handed to the engine whose largest side is `limit`: the larger side becomes
 // twice itself or the limit, whichever is smaller, the other keeps the aspect ratio
 // (nearest integer, at least 1). An image without pixels keeps its size.
-RecognitionSize recognition_size(int32_t width, int32_t height, uint32_t limit);
+Size recognition_size(int32_t width, int32_t height, uint32_t limit);
 
 // Resizes the image to its recognition size when that differs (Catmull-Rom).
 void scale_for_recognition(RgbaBitmap& image, uint32_t limit);

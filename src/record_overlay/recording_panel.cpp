@@ -26,15 +26,6 @@ constexpr int32_t clamp_i32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// Left and top edges inclusive, right and bottom exclusive.
-bool contains(const PanelRect& r, int32_t x, int32_t y) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; }
-
-bool is_empty(const PanelRect& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-PanelRect intersection(const PanelRect& a, const PanelRect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
 uint32_t channel(uint32_t color, int shift) { return (color >> shift) & 0xFF; }
 
 uint32_t map_channels(uint32_t color, uint32_t scale, uint32_t offset) {
@@ -66,9 +57,9 @@ int64_t move_axis(int64_t to, int64_t size, int64_t desk_lo, int64_t desk_size) 
 bool buttons_on_screen(int64_t left, int64_t top, std::span<const ScreenRect> monitors) {
     if (monitors.empty()) return true;
     const PanelPills pills = panel_pills({0, 0, kPanelBarWidth, kPanelBarHeight});
-    const auto on_screen = [&](const PanelRect& pill) {
-        const int32_t cx = clamp_i32(left + (pill.left + pill.right) / 2);
-        const int32_t cy = clamp_i32(top + (pill.top + pill.bottom) / 2);
+    const auto on_screen = [&](const Rect& pill) {
+        const int32_t cx = clamp_i32(left + (pill.x() + pill.right()) / 2);
+        const int32_t cy = clamp_i32(top + (pill.y() + pill.bottom()) / 2);
         return std::any_of(monitors.begin(), monitors.end(),
                            [&](const ScreenRect& m) { return m.contains({cx, cy}); });
     };
@@ -101,47 +92,48 @@ PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& vs,
     const int64_t frame_right = shift + w + 2 * kPanelFrameThickness;
 
     PanelLayout layout;
-    layout.frame_rect = {clamp_i32(shift), clamp_i32(frame_top), clamp_i32(frame_right),
-                         clamp_i32(frame_top + h + 2 * kPanelFrameThickness)};
-    layout.bar_rect = {0, clamp_i32(bar_top), kPanelBarWidth, clamp_i32(bar_top + kPanelBarHeight)};
+    layout.frame_rect = Rect::from_edges(clamp_i32(shift), clamp_i32(frame_top), clamp_i32(frame_right),
+                                              clamp_i32(frame_top + h + 2 * kPanelFrameThickness));
+    layout.bar_rect =
+        Rect::from_edges(0, clamp_i32(bar_top), kPanelBarWidth, clamp_i32(bar_top + kPanelBarHeight));
     layout.window_rect = {clamp_i32(window_left), clamp_i32(window_top),
                           clamp_i32(std::max<int64_t>(frame_right, kPanelBarWidth)), clamp_i32(window_height)};
     return layout;
 }
 
-PanelPills panel_pills(const PanelRect& bar) {
-    const int32_t top = bar.top + kPillInsetY, bottom = bar.bottom - kPillInsetY;
+PanelPills panel_pills(const Rect& bar) {
+    const int32_t top = bar.y() + kPillInsetY, bottom = bar.bottom() - kPillInsetY;
     return {
-        {bar.left + kMainLeft, top, bar.left + kMainRight, bottom},
-        {bar.left + kGripLeft, top, bar.right - kGripRightInset, bottom},
-        {bar.right - kCloseLeftInset, top, bar.right - kCloseRightInset, bottom},
+        Rect::from_edges(bar.x() + kMainLeft, top, bar.x() + kMainRight, bottom),
+        Rect::from_edges(bar.x() + kGripLeft, top, bar.right() - kGripRightInset, bottom),
+        Rect::from_edges(bar.right() - kCloseLeftInset, top, bar.right() - kCloseRightInset, bottom),
     };
 }
 
-std::array<PanelRect, 4> panel_ring(const PanelRect& f) {
+std::array<Rect, 4> panel_ring(const Rect& f) {
     constexpr int32_t t = kPanelFrameThickness;
     return {{
-        {f.left, f.top, f.right, f.top + t},
-        {f.left, f.bottom - t, f.right, f.bottom},
-        {f.left, f.top + t, f.left + t, f.bottom - t},
-        {f.right - t, f.top + t, f.right, f.bottom - t},
+        Rect::from_edges(f.x(), f.y(), f.right(), f.y() + t),
+        Rect::from_edges(f.x(), f.bottom() - t, f.right(), f.bottom()),
+        Rect::from_edges(f.x(), f.y() + t, f.x() + t, f.bottom() - t),
+        Rect::from_edges(f.right() - t, f.y() + t, f.right(), f.bottom() - t),
     }};
 }
 
-void PanelRects::add(const PanelRect& rect) {
-    if (is_empty(rect) || count == items.size()) return;
+void PanelRects::add(const Rect& rect) {
+    if (rect.empty() || count == items.size()) return;
     items[count++] = rect;
 }
 
 PanelRects panel_repaint(const PanelPlacement& before, const PanelPlacement& after) {
     PanelRects out;
-    const std::array<PanelRect, 4> was = panel_ring(before.layout.frame_rect);
-    const std::array<PanelRect, 4> is = panel_ring(after.layout.frame_rect);
+    const std::array<Rect, 4> was = panel_ring(before.layout.frame_rect);
+    const std::array<Rect, 4> is = panel_ring(after.layout.frame_rect);
     for (size_t i = 0; i < is.size(); ++i) {
         if (!(is[i] == was[i])) out.add(is[i]);
     }
-    const PanelRect& old_bar = before.layout.bar_rect;
-    const PanelRect& bar = after.layout.bar_rect;
+    const Rect& old_bar = before.layout.bar_rect;
+    const Rect& bar = after.layout.bar_rect;
     if (!(bar == old_bar)) {
         out.add(old_bar);  // what shows there now, the ring crossing it, was covered by the bar
         out.add(bar);
@@ -151,28 +143,28 @@ PanelRects panel_repaint(const PanelPlacement& before, const PanelPlacement& aft
     return out;
 }
 
-PanelRects panel_paint_pieces(const PanelLayout& layout, const PanelRect& paint) {
+PanelRects panel_paint_pieces(const PanelLayout& layout, const Rect& paint) {
     PanelRects out;
-    for (const PanelRect& side : panel_ring(layout.frame_rect)) out.add(intersection(side, paint));
+    for (const Rect& side : panel_ring(layout.frame_rect)) out.add(intersection(side, paint));
     out.add(intersection(layout.bar_rect, paint));
     return out;
 }
 
 PanelZone panel_hit_zone(const PanelLayout& layout, int32_t x, int32_t y) {
     const PanelPills pills = panel_pills(layout.bar_rect);
-    if (contains(pills.main_button, x, y)) return PanelZone::MainButton;
-    if (contains(pills.close_button, x, y)) return PanelZone::CloseButton;
+    if (pills.main_button.contains({x, y})) return PanelZone::MainButton;
+    if (pills.close_button.contains({x, y})) return PanelZone::CloseButton;
     return PanelZone::NoButton;
 }
 
 std::pair<int32_t, int32_t> panel_edge_directions(const PanelLayout& layout, int32_t x, int32_t y) {
-    const PanelRect& f = layout.frame_rect;
+    const Rect& f = layout.frame_rect;
     const auto axis = [](int64_t v, int64_t lo, int64_t hi) {
         if (v < lo + kPanelFrameThickness) return -1;
         if (v >= hi - kPanelFrameThickness) return 1;
         return 0;
     };
-    return {axis(x, f.left, f.right), axis(y, f.top, f.bottom)};
+    return {axis(x, f.x(), f.right()), axis(y, f.y(), f.bottom())};
 }
 
 ScreenRect drag_recording_region(const PanelDrag& drag, int32_t cursor_x, int32_t cursor_y, const ScreenRect& vs) {
@@ -192,10 +184,10 @@ ScreenRect drag_recording_region(const PanelDrag& drag, int32_t cursor_x, int32_
 
 PanelCursor panel_cursor_at(const PanelLayout& layout, int32_t x, int32_t y) {
     if (panel_hit_zone(layout, x, y) != PanelZone::NoButton) return PanelCursor::Hand;
-    const PanelRect& bar = layout.bar_rect;
+    const Rect& bar = layout.bar_rect;
     // Beside a bar inside the region the band crosses the frame's side, which a press resizes.
-    const bool beside_frame = !contains(bar, x, y) && contains(layout.frame_rect, x, y);
-    if (bar.top <= y && y < bar.bottom && !beside_frame) return PanelCursor::SizeAll;
+    const bool beside_frame = !bar.contains({x, y}) && layout.frame_rect.contains({x, y});
+    if (bar.y() <= y && y < bar.bottom() && !beside_frame) return PanelCursor::SizeAll;
     const auto [h, v] = panel_edge_directions(layout, x, y);
     if (h != 0 && v != 0) return h == v ? PanelCursor::SizeNWSE : PanelCursor::SizeNESW;
     if (h != 0) return PanelCursor::SizeWE;
@@ -214,7 +206,7 @@ bool press_panel(PanelPointer& pointer, const PanelLayout& layout, const ScreenR
     drag.start_region = region;
     drag.press_x = clamp_i32(int64_t(layout.window_rect.x()) + x);
     drag.press_y = clamp_i32(int64_t(layout.window_rect.y()) + y);
-    const auto [h, v] = contains(layout.bar_rect, x, y) ? std::pair{0, 0} : panel_edge_directions(layout, x, y);
+    const auto [h, v] = layout.bar_rect.contains({x, y}) ? std::pair{0, 0} : panel_edge_directions(layout, x, y);
     drag.dir_x = h;
     drag.dir_y = v;
     return false;
@@ -255,17 +247,17 @@ uint32_t pill_row_color(uint32_t top, uint32_t bottom, int32_t row, int32_t heig
     return blend_colors(top, bottom, uint32_t(std::clamp<int64_t>(int64_t(row) * 255 / h, 0, 255)));
 }
 
-std::array<PanelRect, 6> grip_dots(const PanelRect& grip) {
+std::array<Rect, 6> grip_dots(const Rect& grip) {
     constexpr int32_t kColumns[2] = {6, 11};
     constexpr int32_t kRows[3] = {-5, 0, 5};
     constexpr int32_t kDot = 2;
-    const int32_t centre = (grip.top + grip.bottom) / 2;
-    std::array<PanelRect, 6> dots;
+    const int32_t centre = (grip.y() + grip.bottom()) / 2;
+    std::array<Rect, 6> dots;
     size_t i = 0;
     for (int32_t row : kRows) {
         for (int32_t column : kColumns) {
-            const int32_t x = grip.left + column, y = centre + row;
-            dots[i++] = {x, y, x + kDot, y + kDot};
+            const int32_t x = grip.x() + column, y = centre + row;
+            dots[i++] = {x, y, kDot, kDot};
         }
     }
     return dots;

@@ -37,19 +37,11 @@ inline constexpr uint32_t kPanelOutlineColor = panel_rgb(128, 149, 172);
 inline constexpr uint32_t kPanelGripDotColor = panel_rgb(201, 214, 232);
 inline constexpr uint32_t kPanelTextColor = panel_rgb(255, 255, 255);
 
-// A rectangle in window coordinates: left and top inclusive, right and bottom exclusive.
-struct PanelRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    bool operator==(const PanelRect&) const = default;
-};
 
 struct PanelLayout {
-    PanelRect frame_rect;    // the region grown by the frame on every side
-    PanelRect bar_rect;      // 260 × 30
-    ScreenRect window_rect;  // the window in virtual-desktop pixels
+    Rect frame_rect;         // in the window: the region grown by the frame on every side
+    Rect bar_rect;           // in the window: 260 × 30
+    ScreenRect window_rect;  // the window on the desktop
     bool operator==(const PanelLayout&) const = default;
 };
 
@@ -66,10 +58,11 @@ struct PanelDrag {
     int32_t dir_y = 0;  // -1 top edge, +1 bottom edge; both 0 move the whole region
 };
 
+// In the window, like the bar they lie in.
 struct PanelPills {
-    PanelRect main_button;
-    PanelRect grip;
-    PanelRect close_button;
+    Rect main_button;
+    Rect grip;
+    Rect close_button;
 };
 
 // Where the window, the frame and the bar go. The bar sits above the region, below it when
@@ -79,10 +72,10 @@ struct PanelPills {
 // on a screen: screens of different sizes leave parts of the desktop on none.
 PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& virtual_screen,
                                  std::span<const ScreenRect> monitors = {});
-PanelPills panel_pills(const PanelRect& bar);
+PanelPills panel_pills(const Rect& bar);
 // The ring's four sides inside the frame: top and bottom across its whole width, left and
 // right between them.
-std::array<PanelRect, 4> panel_ring(const PanelRect& frame);
+std::array<Rect, 4> panel_ring(const Rect& frame);
 
 // Where the window was last placed: the region and its layout.
 struct PanelPlacement {
@@ -92,11 +85,11 @@ struct PanelPlacement {
 
 // A few rectangles in window coordinates, none of them empty.
 struct PanelRects {
-    std::array<PanelRect, 6> items{};
+    std::array<Rect, 6> items{};
     size_t count = 0;
 
-    void add(const PanelRect& rect);  // an empty one is left out
-    std::span<const PanelRect> view() const { return {items.data(), count}; }
+    void add(const Rect& rect);  // an empty one is left out
+    std::span<const Rect> view() const { return {items.data(), count}; }
 };
 
 // What must be painted again when the panel goes from `before` to `after`. The window takes
@@ -107,7 +100,7 @@ PanelRects panel_repaint(const PanelPlacement& before, const PanelPlacement& aft
 
 // What a paint of `paint` (window coordinates) draws: each side of the ring and the bar, cut
 // to it. The window shows nothing else, so the rest of its rectangle is never filled.
-PanelRects panel_paint_pieces(const PanelLayout& layout, const PanelRect& paint);
+PanelRects panel_paint_pieces(const PanelLayout& layout, const Rect& paint);
 
 PanelZone panel_hit_zone(const PanelLayout& layout, int32_t x, int32_t y);
 // (horizontal, vertical), each -1, 0 or +1: which frame edges lie under a window point.
@@ -150,7 +143,7 @@ uint32_t pill_bottom_color(uint32_t base);  // towards black
 uint32_t pill_row_color(uint32_t top, uint32_t bottom, int32_t row, int32_t height);
 
 // The six 2 × 2 dots of the grip pill.
-std::array<PanelRect, 6> grip_dots(const PanelRect& grip);
+std::array<Rect, 6> grip_dots(const Rect& grip);
 
 // "MM:SS  W × H"; the minutes grow past two digits.
 std::string format_elapsed_label(uint64_t elapsed_seconds, int32_t width, int32_t height);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/geometry_win.h"
 #include "base/native_window_win.h"
 #include "base/text_encoding.h"
 #include "capture/screen_capture_win.h"
@@ -26,8 +27,6 @@ constexpr const char* kOpenError = "Не удалось открыть пане�
 // Per thread: the hook runs on the thread that installed it, the main thread.
 thread_local std::shared_ptr<LastClick> t_click_target;
 
-RECT to_rect(const PanelRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 // The screens' rectangles on the virtual desktop.
 std::vector<ScreenRect> monitor_rects() {
     std::vector<ScreenRect> rects;
@@ -37,8 +36,7 @@ std::vector<ScreenRect> monitor_rects() {
         if (!GetMonitorInfoW(monitor, &info)) return TRUE;
         const RECT& r = info.rcMonitor;
         try {
-            reinterpret_cast<std::vector<ScreenRect>*>(data)->push_back(
-                {r.left, r.top, r.right - r.left, r.bottom - r.top});
+            reinterpret_cast<std::vector<ScreenRect>*>(data)->push_back(rect_from_win(r));
         } catch (...) {
             return FALSE;  // nothing may unwind through the system's enumeration
         }
@@ -71,18 +69,16 @@ void to_device_units(HDC dc, HRGN region) {
 
 // Everything the window shows that lies in the DC's rectangle `piece`: the ring's sides,
 // then the pills over them where the bar reaches into it.
-void paint_piece(HDC dc, const PanelRect& piece, const PanelLayout& layout, const ScreenRect& region,
+void paint_piece(HDC dc, const Rect& piece, const PanelLayout& layout, const ScreenRect& region,
                  const RecordingPanelWindow& record, bool started) {
     SetDCBrushColor(dc, kPanelFrameColor);
     HBRUSH frame_brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
-    for (const PanelRect& side : panel_ring(layout.frame_rect)) {
-        const RECT r = to_rect(side);
+    for (const Rect& side : panel_ring(layout.frame_rect)) {
+        const RECT r = to_win_rect(side);
         FillRect(dc, &r, frame_brush);
     }
-    const PanelRect& bar = layout.bar_rect;
-    if (piece.right <= bar.left || bar.right <= piece.left || piece.bottom <= bar.top || bar.bottom <= piece.top) {
-        return;
-    }
+    const Rect& bar = layout.bar_rect;
+    if (intersection(piece, bar).empty()) return;
 
     const PanelPills pills = panel_pills(bar);
     const PanelZone pressed = record.pointer.pressed;
@@ -91,24 +87,24 @@ void paint_piece(HDC dc, const PanelRect& piece, const PanelLayout& layout, cons
     paint_panel_pill(dc, pills.grip, kPanelGripColor, false);
     paint_panel_pill(dc, pills.close_button, kPanelCloseColor, pressed == PanelZone::CloseButton);
 
-    const PanelRect& main = pills.main_button;
-    const PanelRect& close = pills.close_button;
-    paint_panel_icon(dc, main.left + kMainIconOffset, (main.top + main.bottom) / 2,
+    const Rect& main = pills.main_button;
+    const Rect& close = pills.close_button;
+    paint_panel_icon(dc, main.x() + kMainIconOffset, (main.y() + main.bottom()) / 2,
                      icon_asset(started ? "icon-action-stop" : "icon-action-video"));
-    paint_panel_icon(dc, (close.left + close.right) / 2, (close.top + close.bottom) / 2,
+    paint_panel_icon(dc, (close.x() + close.right()) / 2, (close.y() + close.bottom()) / 2,
                      icon_asset("icon-action-close"));
     paint_panel_grip(dc, pills.grip);
 
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kPanelTextColor);
     const SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
-    RECT main_text = to_rect(main);
+    RECT main_text = to_win_rect(main);
     main_text.left += kMainTextIndent;
     DrawTextW(dc, started ? kMainTextAfter : kMainTextBefore, -1, &main_text, kTextFormat);
     const std::optional<MonotonicInstant> start = record.status->started_at.get();
     const uint64_t seconds = start ? elapsed_whole_seconds(*start, std::chrono::steady_clock::now()) : 0;
     const std::wstring label = utf8_to_utf16_lossy(format_elapsed_label(seconds, region.width(), region.height()));
-    RECT label_rect = to_rect(pills.grip);
+    RECT label_rect = to_win_rect(pills.grip);
     label_rect.left += kLabelIndent;
     DrawTextW(dc, label.c_str(), int(label.size()), &label_rect, kTextFormat);
 }
@@ -123,9 +119,9 @@ void paint(HWND window, RecordingPanelWindow& record) {
     const ScreenRect region = record.panel_state->copy_region();
     const PanelLayout layout = layout_of(region);
     const bool started = recording_started(record);
-    const PanelRect paint_rect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
-    for (const PanelRect& piece : panel_paint_pieces(layout, paint_rect).view()) {
-        const RECT target = to_rect(piece);
+    const Rect paint_rect = rect_from_win(ps.rcPaint);
+    for (const Rect& piece : panel_paint_pieces(layout, paint_rect).view()) {
+        const RECT target = to_win_rect(piece);
         HDC buffer_dc = nullptr;
         HPAINTBUFFER buffer = BeginBufferedPaint(window_dc, &target, BPBF_COMPATIBLEBITMAP, nullptr, &buffer_dc);
         paint_piece(buffer && buffer_dc ? buffer_dc : window_dc, piece, layout, region, record, started);
@@ -140,7 +136,7 @@ void on_timer(HWND window, RecordingPanelWindow& record) {
     const uint64_t seconds = elapsed_whole_seconds(*start, std::chrono::steady_clock::now());
     if (seconds == record.shown_seconds) return;
     record.shown_seconds = seconds;
-    const RECT grip = to_rect(panel_pills(layout_of(record.panel_state->copy_region()).bar_rect).grip);
+    const RECT grip = to_win_rect(panel_pills(layout_of(record.panel_state->copy_region()).bar_rect).grip);
     InvalidateRect(window, &grip, FALSE);
 }
 
@@ -169,7 +165,7 @@ void on_button_down(HWND window, RecordingPanelWindow& record, int32_t x, int32_
     const ScreenRect region = record.panel_state->copy_region();
     const PanelLayout layout = layout_of(region);
     if (press_panel(record.pointer, layout, region, x, y)) {
-        const RECT bar = to_rect(layout.bar_rect);
+        const RECT bar = to_win_rect(layout.bar_rect);
         InvalidateRect(window, &bar, FALSE);
     }
     SetCapture(window);
@@ -209,7 +205,7 @@ void on_button_up(HWND window, RecordingPanelWindow& record, bool released, int3
     // Only the bar shows the press.
     const ScreenRect region = record.panel_state->copy_region();
     const PanelLayout layout = layout_of(region);
-    const RECT bar = to_rect(layout.bar_rect);
+    const RECT bar = to_win_rect(layout.bar_rect);
     InvalidateRect(window, &bar, FALSE);
     if (!released) return;
     ReleaseCapture();
@@ -276,17 +272,17 @@ void place_recording_panel(HWND window, const ScreenRect& region) {
     bool shaped =
         before && before->layout.frame_rect == layout.frame_rect && before->layout.bar_rect == layout.bar_rect;
     if (!shaped) {
-        const PanelRect& f = layout.frame_rect;
-        UniqueRegion shape(CreateRectRgn(f.left, f.top, f.right, f.bottom));
-        const UniqueRegion inner(shape ? CreateRectRgn(f.left + kPanelFrameThickness, f.top + kPanelFrameThickness,
-                                                       f.right - kPanelFrameThickness, f.bottom - kPanelFrameThickness)
+        const Rect& f = layout.frame_rect;
+        UniqueRegion shape(CreateRectRgn(f.x(), f.y(), f.right(), f.bottom()));
+        const UniqueRegion inner(shape ? CreateRectRgn(f.x() + kPanelFrameThickness, f.y() + kPanelFrameThickness,
+                                                       f.right() - kPanelFrameThickness, f.bottom() - kPanelFrameThickness)
                                        : nullptr);
         // Without the hole the window would cover the recorded area: keep the old shape then.
         if (shape && inner && CombineRgn(shape.get(), shape.get(), inner.get(), RGN_DIFF) != ERROR) {
             const PanelPills pills = panel_pills(layout.bar_rect);
-            for (const PanelRect& pill : {pills.main_button, pills.grip, pills.close_button}) {
+            for (const Rect& pill : {pills.main_button, pills.grip, pills.close_button}) {
                 const UniqueRegion part(
-                    build_window_region(pill.left, pill.top, pill.right, pill.bottom, kPanelPillDiameter));
+                    build_window_region(pill.x(), pill.y(), pill.right(), pill.bottom(), kPanelPillDiameter));
                 if (part) CombineRgn(shape.get(), shape.get(), part.get(), RGN_OR);  // else left out
             }
             // No redraw of the whole window: what the change uncovers is invalidated below.
@@ -299,8 +295,8 @@ void place_recording_panel(HWND window, const ScreenRect& region) {
     const ScreenRect& w = layout.window_rect;
     SetWindowPos(window, HWND_TOPMOST, w.x(), w.y(), w.width(), w.height(), SWP_NOOWNERZORDER | SWP_NOACTIVATE);
     if (before && shaped) {
-        for (const PanelRect& part : panel_repaint(*before, now).view()) {
-            const RECT r = to_rect(part);
+        for (const Rect& part : panel_repaint(*before, now).view()) {
+            const RECT r = to_win_rect(part);
             InvalidateRect(window, &r, FALSE);
         }
     } else {
@@ -310,12 +306,12 @@ void place_recording_panel(HWND window, const ScreenRect& region) {
     if (record) record->placed = shaped ? std::optional(now) : std::nullopt;
 }
 
-void paint_panel_pill(HDC dc, const PanelRect& rect, COLORREF color, bool pressed) {
-    UniqueRegion shape(build_window_region(rect.left, rect.top, rect.right, rect.bottom, kPanelPillDiameter));
+void paint_panel_pill(HDC dc, const Rect& rect, COLORREF color, bool pressed) {
+    UniqueRegion shape(build_window_region(rect.x(), rect.y(), rect.right(), rect.bottom(), kPanelPillDiameter));
     if (!shape) return;
     const uint32_t base = pill_base_color(color, pressed);
     const uint32_t top = pill_top_color(base), bottom = pill_bottom_color(base);
-    const int32_t height = rect.bottom - rect.top;
+    const int32_t height = rect.height();
 
     const int saved = SaveDC(dc);
     to_device_units(dc, shape.get());
@@ -323,13 +319,13 @@ void paint_panel_pill(HDC dc, const PanelRect& rect, COLORREF color, bool presse
     HBRUSH row_brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
     for (int32_t row = 0; row < height; ++row) {
         SetDCBrushColor(dc, pill_row_color(top, bottom, row, height));
-        const RECT line{rect.left, rect.top + row, rect.right, rect.top + row + 1};
+        const RECT line{rect.x(), rect.y() + row, rect.right(), rect.y() + row + 1};
         FillRect(dc, &line, row_brush);
     }
     if (saved) RestoreDC(dc, saved);
 
     // FrameRgn takes logical units: the region is made again rather than moved back.
-    shape.reset(build_window_region(rect.left, rect.top, rect.right, rect.bottom, kPanelPillDiameter));
+    shape.reset(build_window_region(rect.x(), rect.y(), rect.right(), rect.bottom(), kPanelPillDiameter));
     const UniqueBrush outline(CreateSolidBrush(kPanelOutlineColor));
     if (shape && outline) FrameRgn(dc, shape.get(), outline.get(), 1, 1);
 }
@@ -349,11 +345,11 @@ void paint_panel_icon(HDC dc, int32_t centre_x, int32_t centre_y, const IconAsse
     }
 }
 
-void paint_panel_grip(HDC dc, const PanelRect& grip) {
+void paint_panel_grip(HDC dc, const Rect& grip) {
     const COLORREF old = SetDCBrushColor(dc, kPanelGripDotColor);
     HBRUSH brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
-    for (const PanelRect& dot : grip_dots(grip)) {
-        const RECT r = to_rect(dot);
+    for (const Rect& dot : grip_dots(grip)) {
+        const RECT r = to_win_rect(dot);
         FillRect(dc, &r, brush);
     }
     if (old != CLR_INVALID) SetDCBrushColor(dc, old);

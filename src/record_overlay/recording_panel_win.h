@@ -81,8 +81,8 @@ void record_mouse_click(POINT point);
 // invalidates what that changed in it (all of it the first time).
 void place_recording_panel(HWND window, const ScreenRect& region);
 
-void paint_panel_pill(HDC dc, const PanelRect& rect, COLORREF color, bool pressed);
+void paint_panel_pill(HDC dc, const Rect& rect, COLORREF color, bool pressed);
 void paint_panel_icon(HDC dc, int32_t centre_x, int32_t centre_y, const IconAsset& icon);
-void paint_panel_grip(HDC dc, const PanelRect& grip);
+void paint_panel_grip(HDC dc, const Rect& grip);
 
 }  // namespace zelmot

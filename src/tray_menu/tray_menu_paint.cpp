@@ -64,7 +64,7 @@ TrayMenuMetrics tray_menu_metrics(float scale) {
     return m;
 }
 
-TrayItemSize measure_tray_menu_item(bool separator, const TrayMenuMetrics& metrics) {
+Size measure_tray_menu_item(bool separator, const TrayMenuMetrics& metrics) {
     return {metrics.item_width, separator ? metrics.separator_height : metrics.item_height};
 }
 
@@ -74,14 +74,14 @@ std::vector<uint8_t> compose_tray_menu_item(const TrayItemPaint& item, const Tra
     if (w <= 0 || h <= 0) return {};
     assert(item.row_count > 0 && "a menu has rows");
     std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
-    auto put = [&](int64_t x, int64_t y, TrayRgb c) {
+    auto put = [&](int64_t x, int64_t y, Rgb c) {
         uint8_t* p = out.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
         p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = 0;
     };
 
     // Background gradient, by item index rather than by pixel height.
-    const TrayRgb& g0 = palette.gradient_start;
-    const TrayRgb& g1 = palette.gradient_end;
+    const Rgb& g0 = palette.gradient_start;
+    const Rgb& g1 = palette.gradient_end;
     for (int64_t y = 0; y < h; ++y) {
         const double down = kGradientDown * (double(item.index) + double(y) / double(h)) / double(item.row_count);
         for (int64_t x = 0; x < w; ++x) {
@@ -116,7 +116,7 @@ std::vector<uint8_t> compose_tray_menu_item(const TrayItemPaint& item, const Tra
         assert(int64_t(item.icon_mask.size()) == s * s && "icon mask matches the icon size");
         const int64_t left = std::max<int64_t>(int64_t(metrics.icon_centre) - s / 2, 0);
         const int64_t top = std::max<int64_t>(h - s, 0) / 2;
-        const TrayRgb& ink = palette.ink;
+        const Rgb& ink = palette.ink;
         for (int64_t my = 0; my < s && top + my < h; ++my) {
             for (int64_t mx = 0; mx < s && left + mx < w; ++mx) {
                 const uint32_t a = item.icon_mask[size_t(my * s + mx)];

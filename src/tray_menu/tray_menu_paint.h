@@ -7,22 +7,19 @@
 #include <span>
 #include <vector>
 
+#include "base/color_text.h"
+#include "base/geometry.h"
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
 
-struct TrayRgb {
-    uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const TrayRgb&) const = default;
-};
-
 struct TrayMenuPalette {
-    TrayRgb background;      // menu brush, the area outside the items
-    TrayRgb gradient_start;  // item gradient at t = 0 (top left of the menu)
-    TrayRgb gradient_end;    // item gradient at t = 1 (bottom right)
-    TrayRgb highlight;       // rounded box under the pointer
-    TrayRgb separator;
-    TrayRgb ink;  // text and icon
+    Rgb background;      // menu brush, the area outside the items
+    Rgb gradient_start;  // item gradient at t = 0 (top left of the menu)
+    Rgb gradient_end;    // item gradient at t = 1 (bottom right)
+    Rgb highlight;       // rounded box under the pointer
+    Rgb separator;
+    Rgb ink;  // text and icon
 };
 
 TrayMenuPalette tray_menu_palette(bool dark);
@@ -47,12 +44,7 @@ struct TrayMenuMetrics {
 
 TrayMenuMetrics tray_menu_metrics(float scale);
 
-struct TrayItemSize {
-    int32_t width = 0, height = 0;
-    bool operator==(const TrayItemSize&) const = default;
-};
-
-TrayItemSize measure_tray_menu_item(bool separator, const TrayMenuMetrics& metrics);
+Size measure_tray_menu_item(bool separator, const TrayMenuMetrics& metrics);
 
 // What one item draw needs besides the palette and metrics.
 struct TrayItemPaint {

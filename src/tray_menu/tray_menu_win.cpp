@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "capture/screen_capture_win.h"
+#include "base/geometry_win.h"
 #include "base/native_window_win.h"
 #include "base/text_encoding.h"
 #include "base/unique_handles_win.h"
@@ -27,13 +28,13 @@ struct TrayMenuState {
     TrayMenuPalette palette;
 };
 
-COLORREF to_colorref(TrayRgb c) { return RGB(c.r, c.g, c.b); }
+COLORREF to_colorref(Rgb c) { return RGB(c.r, c.g, c.b); }
 
 void draw_item(const TrayMenuState& state, const DRAWITEMSTRUCT& dis) {
     const size_t index = size_t(dis.itemData);
     const TrayMenuItem& item = state.items[index];
-    const int32_t w = dis.rcItem.right - dis.rcItem.left;
-    const int32_t h = dis.rcItem.bottom - dis.rcItem.top;
+    const Size item_size = rect_from_win(dis.rcItem).size();
+    const int32_t w = item_size.width, h = item_size.height;
 
     std::vector<uint8_t> mask;
     if (!item.separator() && item.icon) mask = make_icon_mask(*item.icon, state.metrics.icon_size);
@@ -74,7 +75,7 @@ LRESULT handle_tray_menu_message(HWND window, const TrayMenuState& state, UINT m
     if (message == WM_MEASUREITEM) {
         auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
         if (mis->itemData >= state.items.size()) return DefWindowProcW(window, message, wparam, lparam);
-        const TrayItemSize size = measure_tray_menu_item(state.items[mis->itemData].separator(), state.metrics);
+        const Size size = measure_tray_menu_item(state.items[mis->itemData].separator(), state.metrics);
         mis->itemWidth = UINT(size.width);
         mis->itemHeight = UINT(size.height);
         return TRUE;
@@ -82,7 +83,7 @@ LRESULT handle_tray_menu_message(HWND window, const TrayMenuState& state, UINT m
     if (message == WM_DRAWITEM) {
         auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
         if (dis->itemData >= state.items.size()) return DefWindowProcW(window, message, wparam, lparam);
-        if (dis->rcItem.right - dis->rcItem.left <= 0 || dis->rcItem.bottom - dis->rcItem.top <= 0) return TRUE;
+        if (rect_from_win(dis->rcItem).empty()) return TRUE;
         draw_item(state, *dis);
         return TRUE;
     }
@@ -140,7 +141,7 @@ std::optional<AppCommand> run_tray_menu(int32_t x, int32_t y, bool dark, bool qu
     state.font = font.get();
     const UniqueWindow owner(CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, kOwnerTitle, WS_POPUP, x, y, 0, 0,
                                              nullptr, nullptr, GetModuleHandleW(nullptr), &state));
-    const TrayRgb bg = state.palette.background;
+    const Rgb bg = state.palette.background;
     const UniqueBrush background(CreateSolidBrush(RGB(bg.r, bg.g, bg.b)));
     UINT chosen = 0;
     if (owner) chosen = track_menu(state, owner.get(), background.get(), x, y);

@@ -16,8 +16,8 @@ TEST(DragOutline, LabelShowsOnlyWhereItFits) {
         std::optional<OutlineLabelBox> want;
     };
     const Case cases[] = {
-        {200, 100, 60, 13, OutlineLabelBox{65, 0, 135, 17, 70, 2}},
-        {72, 17, 60, 13, OutlineLabelBox{1, 0, 71, 17, 6, 2}},  // exactly text + 12 by text + 4
+        {200, 100, 60, 13, OutlineLabelBox{{65, 0, 70, 17}, {70, 2}}},
+        {72, 17, 60, 13, OutlineLabelBox{{1, 0, 70, 17}, {6, 2}}},  // exactly text + 12 by text + 4
         {71, 100, 60, 13, std::nullopt},                         // too narrow: frame only
         {200, 16, 60, 13, std::nullopt},                         // too low: frame only
     };

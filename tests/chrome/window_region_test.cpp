@@ -14,9 +14,9 @@ namespace {
 std::vector<int> coverage(const RoundedRect& r, const RoundedShape& shape) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     std::vector<int> count(size_t(w) * size_t(h), 0);
-    auto add = [&](const RegionRect& part) {
-        for (int y = std::max(part.top, r.top); y < std::min(part.bottom, r.bottom); ++y)
-            for (int x = std::max(part.left, r.left); x < std::min(part.right, r.right); ++x)
+    auto add = [&](const Rect& part) {
+        for (int y = std::max(part.y(), r.top); y < std::min(part.bottom(), r.bottom); ++y)
+            for (int x = std::max(part.x(), r.left); x < std::min(part.right(), r.right); ++x)
                 ++count[size_t(y - r.top) * size_t(w) + size_t(x - r.left)];
     };
     add(shape.band);
@@ -27,7 +27,7 @@ std::vector<int> coverage(const RoundedRect& r, const RoundedShape& shape) {
 TEST(RoundedShape, SquareCornersAreThePlainRectangle) {
     for (int32_t diameter : {0, 1, -4, -2147483647}) {
         const RoundedShape shape = rounded_shape({0, 0, 100, 50, diameter});
-        EXPECT_EQ(shape.band, (RegionRect{0, 0, 100, 50})) << diameter;
+        EXPECT_EQ(shape.band, (Rect{0, 0, 100, 50})) << diameter;
         EXPECT_TRUE(shape.rows.empty()) << diameter;
     }
 }
@@ -35,22 +35,22 @@ TEST(RoundedShape, SquareCornersAreThePlainRectangle) {
 TEST(RoundedShape, DiameterTenInsetsTheArcRows) {
     const RoundedRect r{10, 20, 110, 70, 10};
     const RoundedShape shape = rounded_shape(r);
-    EXPECT_EQ(shape.band, (RegionRect{10, 25, 110, 65}));
+    EXPECT_EQ(shape.band, (Rect{10, 25, 100, 40}));
     const int32_t insets[] = {3, 1, 1, 0, 0};
     ASSERT_EQ(shape.rows.size(), 10u);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(shape.rows[2 * i], (RegionRect{10 + insets[i], 20 + i, 110 - insets[i], 21 + i})) << i;
-        EXPECT_EQ(shape.rows[2 * i + 1], (RegionRect{10 + insets[i], 69 - i, 110 - insets[i], 70 - i})) << i;
+        EXPECT_EQ(shape.rows[2 * i], (Rect{10 + insets[i], 20 + i, 100 - 2 * insets[i], 1})) << i;
+        EXPECT_EQ(shape.rows[2 * i + 1], (Rect{10 + insets[i], 69 - i, 100 - 2 * insets[i], 1})) << i;
     }
 }
 
 TEST(RoundedShape, DiameterIsLimitedByTheShorterSide) {
     // 200 on a 100 x 50 rectangle gives a stadium: the band vanishes, 25 rows per arc.
     const RoundedShape shape = rounded_shape({0, 0, 100, 50, 200});
-    EXPECT_EQ(shape.band.top, shape.band.bottom);
+    EXPECT_EQ(shape.band.height(), 0);
     EXPECT_EQ(shape.rows.size(), 50u);
-    EXPECT_EQ(shape.rows.front(), (RegionRect{rounded_row_inset(25, 0), 0, 100 - rounded_row_inset(25, 0), 1}));
-    EXPECT_EQ(shape.rows.back().top, 25);  // the innermost bottom row meets the innermost top row
+    EXPECT_EQ(shape.rows.front(), Rect::from_edges(rounded_row_inset(25, 0), 0, 100 - rounded_row_inset(25, 0), 1));
+    EXPECT_EQ(shape.rows.back().y(), 25);  // the innermost bottom row meets the innermost top row
     EXPECT_EQ(rounded_row_inset(25, 24), 0);
 }
 

@@ -70,7 +70,7 @@ TEST(WindowRegion, RegionCoversExactlyTheRoundedShape) {
         ASSERT_TRUE(region);
         const RoundedShape shape = rounded_shape(r);
         auto in_shape = [&](int x, int y) {
-            auto inside = [&](const RegionRect& p) { return x >= p.left && x < p.right && y >= p.top && y < p.bottom; };
+            auto inside = [&](const Rect& p) { return p.contains({x, y}); };
             if (inside(shape.band)) return true;
             for (const auto& row : shape.rows)
                 if (inside(row)) return true;

@@ -359,7 +359,7 @@ TEST(Badge, DiscOfWidthPlusElevenAndCentredDigits) {
     EXPECT_EQ(draw(an, 80, 80), disc);  // no font: the disc alone
 
     RgbaBitmap want = disc;
-    const TextSize size = measure_text(*font, 18.75f, "10");
+    const Size size = measure_text(*font, 18.75f, "10");
     draw_text(want, *font, 40 - size.width / 2, 40 - size.height / 2, 18.75f, "10", kBadgeDigits);
     EXPECT_EQ(draw(an, 80, 80, font.get()), want);
     EXPECT_NE(want, disc);

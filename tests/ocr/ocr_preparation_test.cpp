@@ -124,7 +124,7 @@ TEST(OcrPreparation, RecognitionSizes) {
     struct Case {
         int32_t width, height;
         uint32_t limit;
-        RecognitionSize size;
+        Size size;
     };
     const Case cases[] = {
         {300, 100, 10000, {600, 200}},                   // doubled
@@ -178,8 +178,8 @@ RgbaBitmap noise(int32_t w, int32_t h, uint32_t seed) {
 }
 
 RgbaBitmap plainly_scaled(const RgbaBitmap& source, uint32_t limit) {
-    const RecognitionSize size = recognition_size(source.width, source.height, limit);
-    if (size == RecognitionSize{source.width, source.height}) return source;
+    const Size size = recognition_size(source.width, source.height, limit);
+    if (size == Size{source.width, source.height}) return source;
     RgbaBitmap out(size.width, size.height);
     EXPECT_TRUE(stbir_resize_uint8_generic(source.pixels.data(), source.width, source.height, int(source.stride()),
                                            out.pixels.data(), out.width, out.height, int(out.stride()), 4,

@@ -50,8 +50,8 @@ TEST(RecordingHandleRelease, TheHookGoesBeforeTheJoinAndThePanelAfterIt) {
     test::pump_for(50ms);
 
     // "Начать запись": the hook goes in and the main thread's click target holds the last click.
-    const PanelRect main = panel_pills(compute_panel_layout(region, get_virtual_screen_rect()).bar_rect).main_button;
-    const LPARAM at = MAKELPARAM((main.left + main.right) / 2, (main.top + main.bottom) / 2);
+    const Rect main = panel_pills(compute_panel_layout(region, get_virtual_screen_rect()).bar_rect).main_button;
+    const LPARAM at = MAKELPARAM((main.x() + main.right()) / 2, (main.y() + main.bottom()) / 2);
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(window, WM_LBUTTONUP, 0, at);
     test::pump();

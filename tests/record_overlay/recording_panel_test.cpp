@@ -13,6 +13,11 @@ namespace {
 
 constexpr ScreenRect kDesk{0, 0, 1280, 800};
 
+// The panel's own rectangles read best by their edges, as the window's pixels lie.
+constexpr Rect edges(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return Rect::from_edges(left, top, right, bottom);
+}
+
 TEST(PanelLayout, FrameAndBarForEachPlacement) {
     struct Case {
         const char* name;
@@ -20,16 +25,16 @@ TEST(PanelLayout, FrameAndBarForEachPlacement) {
         PanelLayout layout;
     };
     const Case cases[] = {
-        {"bar above", {100, 100, 300, 200}, {{0, 30, 304, 234}, {0, 0, 260, 30}, {98, 68, 304, 234}}},
-        {"exactly room above", {100, 32, 300, 200}, {{0, 30, 304, 234}, {0, 0, 260, 30}, {98, 0, 304, 234}}},
-        {"bar below, 20 px from the top", {100, 20, 300, 200}, {{0, 0, 304, 204}, {0, 204, 260, 234}, {98, 18, 304, 234}}},
-        {"exactly room below", {100, 31, 300, 737}, {{0, 0, 304, 741}, {0, 741, 260, 771}, {98, 29, 304, 771}}},
+        {"bar above", {100, 100, 300, 200}, {edges(0, 30, 304, 234), edges(0, 0, 260, 30), {98, 68, 304, 234}}},
+        {"exactly room above", {100, 32, 300, 200}, {edges(0, 30, 304, 234), edges(0, 0, 260, 30), {98, 0, 304, 234}}},
+        {"bar below, 20 px from the top", {100, 20, 300, 200}, {edges(0, 0, 304, 204), edges(0, 204, 260, 234), {98, 18, 304, 234}}},
+        {"exactly room below", {100, 31, 300, 737}, {edges(0, 0, 304, 741), edges(0, 741, 260, 771), {98, 29, 304, 771}}},
         // Room on neither side: just inside the top edge, so the buttons stay on the desktop.
-        {"full screen", {0, 0, 1280, 800}, {{0, 0, 1284, 804}, {0, 2, 260, 32}, {-2, -2, 1284, 804}}},
-        {"nearly full height", {300, 10, 400, 770}, {{0, 0, 404, 774}, {0, 2, 260, 32}, {298, 8, 404, 774}}},
+        {"full screen", {0, 0, 1280, 800}, {edges(0, 0, 1284, 804), edges(0, 2, 260, 32), {-2, -2, 1284, 804}}},
+        {"nearly full height", {300, 10, 400, 770}, {edges(0, 0, 404, 774), edges(0, 2, 260, 32), {298, 8, 404, 774}}},
         // Less than 258 px from the right edge: the bar ends at the edge, the frame keeps its place.
-        {"near the right edge", {1100, 300, 100, 100}, {{78, 30, 182, 134}, {0, 0, 260, 30}, {1020, 268, 260, 134}}},
-        {"narrow region", {100, 100, 50, 50}, {{0, 30, 54, 84}, {0, 0, 260, 30}, {98, 68, 260, 84}}},
+        {"near the right edge", {1100, 300, 100, 100}, {edges(78, 30, 182, 134), edges(0, 0, 260, 30), {1020, 268, 260, 134}}},
+        {"narrow region", {100, 100, 50, 50}, {edges(0, 30, 54, 84), edges(0, 0, 260, 30), {98, 68, 260, 84}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compute_panel_layout(c.region, kDesk), c.layout) << c.name;
@@ -51,15 +56,15 @@ TEST(PanelLayout, TheBarsButtonsStayOnAScreen) {
     };
     const Case cases[] = {
         {"whole laptop screen, the desktop reaching higher beside it", {laptop, taller_right_raised},
-         laptop, {{0, 0, 1924, 1084}, {0, 2, 260, 32}, {-2, -2, 1924, 1084}}},
+         laptop, {edges(0, 0, 1924, 1084), edges(0, 2, 260, 32), {-2, -2, 1924, 1084}}},
         {"near the laptop's top: below", {laptop, taller_right_raised},
-         {200, 10, 400, 300}, {{0, 0, 404, 304}, {0, 304, 260, 334}, {198, 8, 404, 334}}},
+         {200, 10, 400, 300}, {edges(0, 0, 404, 304), edges(0, 304, 260, 334), {198, 8, 404, 334}}},
         {"near the laptop's bottom, the desktop reaching lower beside it: inside", {laptop, taller_right},
-         {100, 0, 300, 1070}, {{0, 0, 304, 1074}, {0, 2, 260, 32}, {98, -2, 304, 1074}}},
+         {100, 0, 300, 1070}, {edges(0, 0, 304, 1074), edges(0, 2, 260, 32), {98, -2, 304, 1074}}},
         {"a screen right above: the bar goes onto it", {laptop, above_laptop},
-         {100, 0, 300, 200}, {{0, 30, 304, 234}, {0, 0, 260, 30}, {98, -32, 304, 234}}},
+         {100, 0, 300, 200}, {edges(0, 30, 304, 234), edges(0, 0, 260, 30), {98, -32, 304, 234}}},
         {"two screens side by side: the bar across their border", {laptop, taller_right},
-         {1800, 100, 300, 200}, {{0, 30, 304, 234}, {0, 0, 260, 30}, {1798, 68, 304, 234}}},
+         {1800, 100, 300, 200}, {edges(0, 30, 304, 234), edges(0, 0, 260, 30), {1798, 68, 304, 234}}},
     };
     for (const Case& c : cases) {
         ScreenRect desk = c.monitors[0];
@@ -72,29 +77,29 @@ TEST(PanelLayout, TheBarsButtonsStayOnAScreen) {
 }
 
 TEST(PanelLayout, PillsOfTheBar) {
-    const PanelPills pills = panel_pills({0, 204, 260, 234});
-    EXPECT_EQ(pills.main_button, (PanelRect{4, 207, 107, 231}));
-    EXPECT_EQ(pills.grip, (PanelRect{114, 207, 226, 231}));
-    EXPECT_EQ(pills.close_button, (PanelRect{232, 207, 256, 231}));
+    const PanelPills pills = panel_pills(edges(0, 204, 260, 234));
+    EXPECT_EQ(pills.main_button, edges(4, 207, 107, 231));
+    EXPECT_EQ(pills.grip, edges(114, 207, 226, 231));
+    EXPECT_EQ(pills.close_button, edges(232, 207, 256, 231));
 }
 
-void PrintTo(const PanelRect& r, std::ostream* os) {
-    *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.x() << "," << r.y() << ")-(" << r.right() << "," << r.bottom() << ")";
 }
 
-std::vector<PanelRect> rects_of(const PanelRects& rects) { return {rects.view().begin(), rects.view().end()}; }
+std::vector<Rect> rects_of(const PanelRects& rects) { return {rects.view().begin(), rects.view().end()}; }
 
 PanelPlacement placed_at(const ScreenRect& region) { return {region, compute_panel_layout(region, kDesk)}; }
 
 // What a pixel of the window shows, in window coordinates: a pill (the grip with the size
 // its label gives), the ring, or nothing, outside the window's shape.
 int64_t shown_at(const PanelPlacement& p, int32_t x, int32_t y) {
-    const auto in = [&](const PanelRect& r) { return r.left <= x && x < r.right && r.top <= y && y < r.bottom; };
+    const auto in = [&](const Rect& r) { return r.contains({x, y}); };
     const PanelPills pills = panel_pills(p.layout.bar_rect);
     if (in(pills.main_button)) return 1;
     if (in(pills.close_button)) return 2;
     if (in(pills.grip)) return 3 + int64_t(p.region.width()) * 100000 + p.region.height();
-    for (const PanelRect& side : panel_ring(p.layout.frame_rect)) {
+    for (const Rect& side : panel_ring(p.layout.frame_rect)) {
         if (in(side)) return 0;
     }
     return -1;
@@ -110,9 +115,8 @@ void expect_no_stale_pixels(const PanelPlacement& before, const PanelPlacement& 
         for (int32_t x = 0; x < w.width(); ++x) {
             const int64_t want = shown_at(after, x, y);
             if (want < 0) continue;
-            const bool painted = std::any_of(repaint.view().begin(), repaint.view().end(), [&](const PanelRect& r) {
-                return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
-            });
+            const bool painted = std::any_of(repaint.view().begin(), repaint.view().end(),
+                                             [&](const Rect& r) { return r.contains({x, y}); });
             if (!painted && shown_at(before, x, y) != want) {
                 ADD_FAILURE() << name << ": stale pixel at " << x << "," << y;
                 return;
@@ -123,32 +127,34 @@ void expect_no_stale_pixels(const PanelPlacement& before, const PanelPlacement& 
 
 TEST(PanelRepaint, OnlyWhatMovedInsideTheWindow) {
     const ScreenRect start{100, 100, 300, 200};  // frame (0, 30)-(304, 234), bar (0, 0)-(260, 30)
-    const PanelRect grip{114, 3, 226, 27};
+    const Rect grip = edges(114, 3, 226, 27);
     struct Case {
         const char* name;
         ScreenRect before, after;
-        std::vector<PanelRect> repaint;
+        std::vector<Rect> repaint;
     };
     const Case cases[] = {
         {"nothing changed", start, start, {}},
         {"moved: the window takes its pixels along", start, {140, 125, 300, 200}, {}},
         {"right edge out", start, {100, 100, 310, 200},
-         {{0, 30, 314, 32}, {0, 232, 314, 234}, {312, 32, 314, 232}, grip}},
+         {edges(0, 30, 314, 32), edges(0, 232, 314, 234), edges(312, 32, 314, 232), grip}},
         {"top edge up: the top side stays at the window's top", start, {100, 90, 300, 210},
-         {{0, 242, 304, 244}, {0, 32, 2, 242}, {302, 32, 304, 242}, grip}},
+         {edges(0, 242, 304, 244), edges(0, 32, 2, 242), edges(302, 32, 304, 242), grip}},
         {"the size made even", {300, 250, 101, 57}, {300, 250, 100, 56},
-         {{0, 30, 104, 32}, {0, 88, 104, 90}, {0, 32, 2, 88}, {102, 32, 104, 88}, grip}},
+         {edges(0, 30, 104, 32), edges(0, 88, 104, 90), edges(0, 32, 2, 88), edges(102, 32, 104, 88),
+          grip}},
         // Below the region the bar follows the bottom edge: where it was shows the ring now.
         {"bottom edge down, bar below", {100, 20, 300, 200}, {100, 20, 300, 210},
-         {{0, 212, 304, 214}, {0, 2, 2, 212}, {302, 2, 304, 212}, {0, 204, 260, 234}, {0, 214, 260, 244}}},
+         {edges(0, 212, 304, 214), edges(0, 2, 2, 212), edges(302, 2, 304, 212), edges(0, 204, 260, 234),
+          edges(0, 214, 260, 244)}},
         {"moved up until the bar goes below", {100, 40, 300, 200}, {100, 20, 300, 200},
-         {{0, 0, 304, 2}, {0, 202, 304, 204}, {0, 2, 2, 202}, {302, 2, 304, 202}, {0, 0, 260, 30},
-          {0, 204, 260, 234}}},
+         {edges(0, 0, 304, 2), edges(0, 202, 304, 204), edges(0, 2, 2, 202), edges(302, 2, 304, 202),
+          edges(0, 0, 260, 30), edges(0, 204, 260, 234)}},
         {"moved right until the window is pulled left", {1000, 300, 100, 100}, {1030, 300, 100, 100},
-         {{8, 30, 112, 32}, {8, 132, 112, 134}, {8, 32, 10, 132}, {110, 32, 112, 132}}},
+         {edges(8, 30, 112, 32), edges(8, 132, 112, 134), edges(8, 32, 10, 132), edges(110, 32, 112, 132)}},
         {"full screen to inside the top edge", {0, 40, 1280, 760}, {0, 0, 1280, 800},
-         {{0, 0, 1284, 2}, {0, 802, 1284, 804}, {0, 2, 2, 802}, {1282, 2, 1284, 802}, {0, 0, 260, 30},
-          {0, 2, 260, 32}}},
+         {edges(0, 0, 1284, 2), edges(0, 802, 1284, 804), edges(0, 2, 2, 802), edges(1282, 2, 1284, 802),
+          edges(0, 0, 260, 30), edges(0, 2, 260, 32)}},
     };
     for (const Case& c : cases) {
         const PanelPlacement before = placed_at(c.before), after = placed_at(c.after);
@@ -164,17 +170,19 @@ TEST(PanelPaint, PiecesAreTheRingAndTheBarCutToThePaint) {
     struct Case {
         const char* name;
         const PanelLayout& layout;
-        PanelRect paint;
-        std::vector<PanelRect> pieces;
+        Rect paint;
+        std::vector<Rect> pieces;
     };
     const Case cases[] = {
-        {"the whole window", above, {0, 0, 304, 234},
-         {{0, 30, 304, 32}, {0, 232, 304, 234}, {0, 32, 2, 232}, {302, 32, 304, 232}, {0, 0, 260, 30}}},
-        {"the grip", above, {114, 3, 226, 27}, {{114, 3, 226, 27}}},
-        {"one side", above, {302, 32, 304, 232}, {{302, 32, 304, 232}}},
-        {"inside the region", above, {2, 32, 302, 232}, {}},
-        {"nothing", above, {50, 50, 50, 90}, {}},
-        {"a side crossing the bar", inside, {0, 0, 10, 40}, {{0, 0, 10, 2}, {0, 2, 2, 40}, {0, 2, 10, 32}}},
+        {"the whole window", above, edges(0, 0, 304, 234),
+         {edges(0, 30, 304, 32), edges(0, 232, 304, 234), edges(0, 32, 2, 232), edges(302, 32, 304, 232),
+          edges(0, 0, 260, 30)}},
+        {"the grip", above, edges(114, 3, 226, 27), {edges(114, 3, 226, 27)}},
+        {"one side", above, edges(302, 32, 304, 232), {edges(302, 32, 304, 232)}},
+        {"inside the region", above, edges(2, 32, 302, 232), {}},
+        {"nothing", above, edges(50, 50, 50, 90), {}},
+        {"a side crossing the bar", inside, edges(0, 0, 10, 40),
+         {edges(0, 0, 10, 2), edges(0, 2, 2, 40), edges(0, 2, 10, 32)}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rects_of(panel_paint_pieces(c.layout, c.paint)), c.pieces) << c.name;
@@ -329,15 +337,13 @@ TEST(PanelPress, EveryVisiblePointShowsTheCursorOfItsPress) {
     };
     for (const auto& c : cases) {
         const PanelLayout layout = compute_panel_layout(c.region, kDesk);
-        const PanelRect& f = layout.frame_rect;
+        const Rect& f = layout.frame_rect;
         const PanelPills pills = panel_pills(layout.bar_rect);
-        const auto inside = [](const PanelRect& r, int32_t x, int32_t y) {
-            return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
-        };
+        const auto inside = [](const Rect& r, int32_t x, int32_t y) { return r.contains({x, y}); };
         int mismatches = 0;
         for (int32_t y = 0; y < layout.window_rect.height(); ++y) {
             for (int32_t x = 0; x < layout.window_rect.width(); ++x) {
-                const PanelRect hole{f.left + 2, f.top + 2, f.right - 2, f.bottom - 2};
+                const Rect hole = edges(f.x() + 2, f.y() + 2, f.right() - 2, f.bottom() - 2);
                 const bool ring = inside(f, x, y) && !inside(hole, x, y);
                 const bool on_pill =
                     inside(pills.main_button, x, y) || inside(pills.grip, x, y) || inside(pills.close_button, x, y);
@@ -404,9 +410,9 @@ TEST(PanelColors, BlendsAndRamps) {
 }
 
 TEST(PanelGrip, SixDots) {
-    const std::array<PanelRect, 6> dots = grip_dots({114, 3, 226, 27});
-    const std::array<PanelRect, 6> expected = {{{120, 10, 122, 12}, {125, 10, 127, 12}, {120, 15, 122, 17},
-                                                {125, 15, 127, 17}, {120, 20, 122, 22}, {125, 20, 127, 22}}};
+    const std::array<Rect, 6> dots = grip_dots(edges(114, 3, 226, 27));
+    const std::array<Rect, 6> expected = {{{120, 10, 2, 2}, {125, 10, 2, 2}, {120, 15, 2, 2},
+                                           {125, 15, 2, 2}, {120, 20, 2, 2}, {125, 20, 2, 2}}};
     EXPECT_EQ(dots, expected);
 }
 

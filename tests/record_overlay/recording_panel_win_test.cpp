@@ -61,8 +61,8 @@ struct Panel {
     PanelLayout layout() const { return compute_panel_layout(state->copy_region(), get_virtual_screen_rect()); }
     PanelPills pills() const { return panel_pills(layout().bar_rect); }
     // A click with the window's messages, as the system would deliver it.
-    void click(const PanelRect& pill) {
-        const int32_t x = (pill.left + pill.right) / 2, y = (pill.top + pill.bottom) / 2;
+    void click(const Rect& pill) {
+        const int32_t x = (pill.x() + pill.right()) / 2, y = (pill.y() + pill.bottom()) / 2;
         SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
         SendMessageW(window, WM_LBUTTONUP, 0, at(x, y));
         pump();
@@ -97,11 +97,11 @@ TEST(RecordingPanelWindow, ToolWindowShapedToTheRingAndThePills) {
         {0, 30, true},     {1, 100, true},                          // the ring's outer pixels
         {2, 100, false},   {200, 200, false},                       // the recorded area
         {403, 333, true},  {401, 331, false},                       // the far corner of the ring
-        {(pills.main_button.left + pills.main_button.right) / 2, 15, true},
-        {(pills.grip.left + pills.grip.right) / 2, 15, true},
-        {(pills.close_button.left + pills.close_button.right) / 2, 15, true},
+        {(pills.main_button.x() + pills.main_button.right()) / 2, 15, true},
+        {(pills.grip.x() + pills.grip.right()) / 2, 15, true},
+        {(pills.close_button.x() + pills.close_button.right()) / 2, 15, true},
         {110, 15, false},  {50, 1, false},                          // between and above the pills
-        {layout.bar_rect.right + 20, 15, false},
+        {layout.bar_rect.right() + 20, 15, false},
     };
     for (const Probe& p : probes) {
         EXPECT_EQ(PtInRegion(shape, p.x, p.y) != FALSE, p.inside) << p.x << "," << p.y;
@@ -157,10 +157,10 @@ TEST(RecordingPanelWindow, WithoutHighlightingNoClickTarget) {
 TEST(RecordingPanelWindow, PressesThatEndElsewhereDoNothing) {
     Panel panel({300, 250, 200, 100});
     const PanelPills pills = panel.pills();
-    const int32_t main_x = pills.main_button.left + 10, y = (pills.main_button.top + pills.main_button.bottom) / 2;
+    const int32_t main_x = pills.main_button.x() + 10, y = (pills.main_button.y() + pills.main_button.bottom()) / 2;
     // Released over the grip.
     SendMessageW(panel.window, WM_LBUTTONDOWN, MK_LBUTTON, at(main_x, y));
-    SendMessageW(panel.window, WM_LBUTTONUP, 0, at(pills.grip.left + 20, y));
+    SendMessageW(panel.window, WM_LBUTTONUP, 0, at(pills.grip.x() + 20, y));
     // The capture lost in between: the press is abandoned.
     SendMessageW(panel.window, WM_LBUTTONDOWN, MK_LBUTTON, at(main_x, y));
     SendMessageW(panel.window, WM_CAPTURECHANGED, 0, 0);
@@ -197,8 +197,8 @@ TEST(RecordingPanelWindow, AFullScreenRegionCanBeStarted) {
 TEST(RecordingPanelWindow, DraggingTheGripMovesTheRegion) {
     Panel panel({300, 250, 200, 100});
     const PanelLayout layout = panel.layout();
-    const PanelRect grip = panel.pills().grip;
-    const int32_t x = grip.left + 30, y = (grip.top + grip.bottom) / 2;
+    const Rect grip = panel.pills().grip;
+    const int32_t x = grip.x() + 30, y = (grip.y() + grip.bottom()) / 2;
     const POINT screen{layout.window_rect.x() + x, layout.window_rect.y() + y};
     SetCursorPos(screen.x, screen.y);
     SendMessageW(panel.window, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
@@ -220,9 +220,9 @@ COLORREF screen_pixel(int32_t x, int32_t y) {
 }
 
 // The middle row of a pill is halfway down its ramp from the lighter top to the darker bottom.
-uint32_t mid_colour(uint32_t color, const PanelRect& pill) {
+uint32_t mid_colour(uint32_t color, const Rect& pill) {
     const uint32_t base = pill_base_color(color, false);
-    const int32_t h = pill.bottom - pill.top;
+    const int32_t h = pill.height();
     return pill_row_color(pill_top_color(base), pill_bottom_color(base), h / 2, h);
 }
 
@@ -230,16 +230,16 @@ uint32_t mid_colour(uint32_t color, const PanelRect& pill) {
 void expect_painted(const Panel& panel, uint32_t main_color, const char* when) {
     const PanelLayout layout = panel.layout();
     const ScreenRect& w = layout.window_rect;
-    for (const PanelRect& side : panel_ring(layout.frame_rect)) {
-        const int32_t x = w.x() + (side.left + side.right) / 2, y = w.y() + (side.top + side.bottom) / 2;
+    for (const Rect& side : panel_ring(layout.frame_rect)) {
+        const int32_t x = w.x() + (side.x() + side.right()) / 2, y = w.y() + (side.y() + side.bottom()) / 2;
         EXPECT_EQ(screen_pixel(x, y), kPanelFrameColor) << when << ": the ring at " << x << "," << y;
     }
     const PanelPills pills = panel.pills();
-    const int32_t mid_y = w.y() + (pills.grip.top + pills.grip.bottom) / 2;
-    EXPECT_EQ(screen_pixel(w.x() + pills.main_button.right - 3, mid_y), mid_colour(main_color, pills.main_button))
+    const int32_t mid_y = w.y() + (pills.grip.y() + pills.grip.bottom()) / 2;
+    EXPECT_EQ(screen_pixel(w.x() + pills.main_button.right() - 3, mid_y), mid_colour(main_color, pills.main_button))
         << when;
-    EXPECT_EQ(screen_pixel(w.x() + pills.grip.right - 3, mid_y), mid_colour(kPanelGripColor, pills.grip)) << when;
-    EXPECT_EQ(screen_pixel(w.x() + pills.grip.left + 6, mid_y), kPanelGripDotColor) << when;
+    EXPECT_EQ(screen_pixel(w.x() + pills.grip.right() - 3, mid_y), mid_colour(kPanelGripColor, pills.grip)) << when;
+    EXPECT_EQ(screen_pixel(w.x() + pills.grip.x() + 6, mid_y), kPanelGripDotColor) << when;
 }
 
 TEST(RecordingPanelWindow, PaintsTheFrameAndThePills) {
@@ -268,19 +268,19 @@ TEST(RecordingPanelWindow, AfterADragTheRingShowsWhereTheRegionIs) {
         SendMessageW(panel.window, WM_LBUTTONUP, 0, at(x + dx, y + dy));
         pump_for(300ms);
     };
-    const PanelRect frame = panel.layout().frame_rect;  // (0, 30)-(204, 134), the window at (298, 218)
-    drag(frame.right - 1, 80, -40, 0);                 // the right edge in
+    const Rect frame = panel.layout().frame_rect;  // (0, 30)-(204, 134), the window at (298, 218)
+    drag(frame.right() - 1, 80, -40, 0);                 // the right edge in
     ASSERT_EQ(panel.state->copy_region(), (ScreenRect{300, 250, 160, 100}));
     expect_painted(panel, kPanelStartColor, "after the right edge");
     EXPECT_NE(screen_pixel(298 + 203, 218 + 80), kPanelFrameColor) << "the right side where it was";
 
-    drag(frame.left, frame.bottom - 1, -30, 25);  // the bottom-left corner out
+    drag(frame.x(), frame.bottom() - 1, -30, 25);  // the bottom-left corner out
     ASSERT_EQ(panel.state->copy_region(), (ScreenRect{270, 250, 190, 125}));
     expect_painted(panel, kPanelStartColor, "after the corner");
     EXPECT_NE(screen_pixel(298 + 100, 218 + 133), kPanelFrameColor) << "the bottom side where it was";
 
-    const PanelRect grip = panel.pills().grip;
-    drag(grip.left + 30, (grip.top + grip.bottom) / 2, 60, 45);  // the whole region
+    const Rect grip = panel.pills().grip;
+    drag(grip.x() + 30, (grip.y() + grip.bottom()) / 2, 60, 45);  // the whole region
     ASSERT_EQ(panel.state->copy_region(), (ScreenRect{330, 295, 190, 125}));
     expect_painted(panel, kPanelStartColor, "after the move");
     EXPECT_NE(screen_pixel(268, 300), kPanelFrameColor) << "the left side where it was";

@@ -102,10 +102,10 @@ public:
         RECT r{};
         GetWindowRect(panel, &r);
         const PanelPills pills = panel_pills({0, 0, kPanelBarWidth, kPanelBarHeight});  // bar above the region
-        const PanelRect& p = zone == PanelZone::MainButton    ? pills.main_button
-                             : zone == PanelZone::CloseButton ? pills.close_button
-                                                              : pills.grip;
-        return {r.left + (p.left + p.right) / 2, r.top + (p.top + p.bottom) / 2};
+        const Rect& p = zone == PanelZone::MainButton    ? pills.main_button
+                        : zone == PanelZone::CloseButton ? pills.close_button
+                                                         : pills.grip;
+        return {r.left + (p.x() + p.right()) / 2, r.top + (p.y() + p.bottom()) / 2};
     }
     // The region the panel frames (the bar above it, not at the right edge).
     static ScreenRect framed_region(HWND panel) {

@@ -48,8 +48,8 @@ std::optional<RecordingOutcome> wait_for_outcome(RecordingHandle& handle) {
 
 void click_main_button(HWND panel, const ScreenRect& region) {
     const PanelLayout layout = compute_panel_layout(region, get_virtual_screen_rect());
-    const PanelRect main = panel_pills(layout.bar_rect).main_button;
-    const LPARAM at = MAKELPARAM((main.left + main.right) / 2, (main.top + main.bottom) / 2);
+    const Rect main = panel_pills(layout.bar_rect).main_button;
+    const LPARAM at = MAKELPARAM((main.x() + main.right()) / 2, (main.y() + main.bottom()) / 2);
     SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(panel, WM_LBUTTONUP, 0, at);
 }

@@ -11,7 +11,7 @@
 namespace zelmot {
 namespace {
 
-TrayRgb pixel(const std::vector<uint8_t>& bgrx, int32_t width, int32_t x, int32_t y) {
+Rgb pixel(const std::vector<uint8_t>& bgrx, int32_t width, int32_t x, int32_t y) {
     const uint8_t* p = bgrx.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
     EXPECT_EQ(p[3], 0) << "fourth byte of a DIB pixel stays zero";
     return {p[2], p[1], p[0]};
@@ -58,8 +58,8 @@ TEST(TrayMenuMetrics, AllSizesAtOneAndOneAndAHalf) {
         EXPECT_EQ(m.highlight_inset_x, c.m.highlight_inset_x);
         EXPECT_EQ(m.highlight_inset_y, c.m.highlight_inset_y);
         EXPECT_EQ(m.separator_inset, c.m.separator_inset);
-        EXPECT_EQ(measure_tray_menu_item(false, m), (TrayItemSize{c.m.item_width, c.m.item_height}));
-        EXPECT_EQ(measure_tray_menu_item(true, m), (TrayItemSize{c.m.item_width, c.m.separator_height}));
+        EXPECT_EQ(measure_tray_menu_item(false, m), (Size{c.m.item_width, c.m.item_height}));
+        EXPECT_EQ(measure_tray_menu_item(true, m), (Size{c.m.item_width, c.m.separator_height}));
     }
 }
 
@@ -77,7 +77,7 @@ TEST(TrayMenuPaint, GradientRunsOverTheWholeMenuByRowIndex) {
         bool dark;
         uint32_t index;
         int32_t x, y;
-        TrayRgb expected;
+        Rgb expected;
     };
     const Case cases[] = {
         {false, 0, 0, 0, {255, 255, 255}},   // t = 0
@@ -170,10 +170,10 @@ TEST(TrayMenuPaint, IconMaskIsInkedAtItsPlaceAtBothScales) {
                                 {c.left, c.top + s}}) {
                 EXPECT_EQ(pixel(px, w, x, y), pixel(bare, w, x, y)) << "outside the square " << x << "," << y;
             }
-            const TrayRgb under = pixel(bare, w, c.left, c.top);
+            const Rgb under = pixel(bare, w, c.left, c.top);
             auto half = [](uint8_t ch, uint8_t ink) { return uint8_t((ch * 127 + ink * 128) / 255); };
             EXPECT_EQ(pixel(px, w, c.left, c.top),
-                      (TrayRgb{half(under.r, pal.ink.r), half(under.g, pal.ink.g), half(under.b, pal.ink.b)}));
+                      (Rgb{half(under.r, pal.ink.r), half(under.g, pal.ink.g), half(under.b, pal.ink.b)}));
         }
     }
 }
@@ -191,14 +191,14 @@ TEST(TrayMenuPaint, IconLargerThanTheItemIsClippedNotOverrun) {
 TEST(TrayMenuPaint, PalettesMatchTheirLooks) {
     const auto light = tray_menu_palette(false);
     const auto dark = tray_menu_palette(true);
-    EXPECT_EQ(light.background, (TrayRgb{242, 245, 246}));
-    EXPECT_EQ(light.highlight, (TrayRgb{198, 219, 245}));
-    EXPECT_EQ(light.separator, (TrayRgb{181, 193, 206}));
-    EXPECT_EQ(light.ink, (TrayRgb{23, 38, 56}));
-    EXPECT_EQ(dark.background, (TrayRgb{32, 38, 48}));
-    EXPECT_EQ(dark.highlight, (TrayRgb{57, 84, 119}));
-    EXPECT_EQ(dark.separator, (TrayRgb{77, 93, 115}));
-    EXPECT_EQ(dark.ink, (TrayRgb{241, 245, 249}));
+    EXPECT_EQ(light.background, (Rgb{242, 245, 246}));
+    EXPECT_EQ(light.highlight, (Rgb{198, 219, 245}));
+    EXPECT_EQ(light.separator, (Rgb{181, 193, 206}));
+    EXPECT_EQ(light.ink, (Rgb{23, 38, 56}));
+    EXPECT_EQ(dark.background, (Rgb{32, 38, 48}));
+    EXPECT_EQ(dark.highlight, (Rgb{57, 84, 119}));
+    EXPECT_EQ(dark.separator, (Rgb{77, 93, 115}));
+    EXPECT_EQ(dark.ink, (Rgb{241, 245, 249}));
 }
 
 // ---- Rows -----------------------------------------------------------------------------------

@@ -41,7 +41,7 @@ struct Box {
     int height() const { return y1 - y0 + 1; }
 };
 
-std::optional<Box> colour_box(const RgbaBitmap& image, TrayRgb colour) {
+std::optional<Box> colour_box(const RgbaBitmap& image, Rgb colour) {
     Box box;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
