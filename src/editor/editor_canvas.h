@@ -141,15 +141,16 @@ struct CanvasFrame {
     bool repaint = false;
 };
 
-// Step 1: a running frame drag follows the pointer and ends on release; then the image is placed.
+// First in a frame: a running frame drag follows the pointer and ends on release; then the
+// image is placed.
 CanvasGeometry begin_canvas_frame(EditorDocument& document, CanvasRect available, float ppp,
                                   const PointerInput& pointer, bool& repaint);
 
-// Step 3: the tool's work on this frame's input.
+// After the handles: the tool's work on this frame's input.
 CanvasFrame run_canvas_tools(EditorDocument& document, const CanvasGeometry& geometry,
                              const std::vector<CanvasHandle>& handles, const CanvasInput& input);
 
-// Step 4: the inline text editor was applied (Ctrl+Enter, focus lost) or cancelled (Escape).
+// Last in a frame: the inline text editor was applied (Ctrl+Enter, focus lost) or cancelled (Escape).
 void apply_text_editor(EditorDocument& document, bool applied, bool cancelled);
 // The badge number window: "Применить" pressed, or closed by its close control.
 void apply_number_editor(EditorDocument& document, bool applied, bool closed);

@@ -72,7 +72,8 @@ void show_hidden_editor(PendingCapture& pending, AppEnv& env) {
     if (pending.hidden_editor) env.windows.show(*pending.hidden_editor, ShowCommand::ShowNA);
 }
 
-// 1. Start hidden, 2. the root window's close.
+// A hidden start hides the main window. Closing it hides it to the tray when the settings say
+// so; otherwise the program finishes its work, as it ends after this frame.
 void handle_root_window(AppState& state, AppEnv& env) {
     if (state.start_hidden) {
         state.start_hidden = false;
@@ -90,7 +91,7 @@ void handle_root_window(AppState& state, AppEnv& env) {
     }
 }
 
-// 3. A pinned window's document back to the editor; closed pins dropped.
+// A pinned window's document back to the editor; closed pins dropped.
 void handle_pinned_windows(AppState& state, AppEnv& env) {
     for (auto& pin : state.pinned_windows) {
         if (pin->return_to_editor_requested() && pin->has_document()) {
@@ -102,7 +103,7 @@ void handle_pinned_windows(AppState& state, AppEnv& env) {
     std::erase_if(state.pinned_windows, [](const auto& pin) { return pin->closed(); });
 }
 
-// 4. Open-file outcome.
+// An opened file goes to the editor; a failure becomes the status.
 void handle_open_file_outcome(AppState& state, AppEnv& env) {
     if (!state.open_file_rx) return;
     auto got = state.open_file_rx->try_recv();
@@ -120,7 +121,7 @@ void handle_open_file_outcome(AppState& state, AppEnv& env) {
         *got.value);
 }
 
-// 5. Folder-dialog outcome.
+// The folder the dialog returned goes into the preferences being edited.
 void handle_folder_pick_outcome(AppState& state, AppEnv& env) {
     if (!state.folder_pick_rx) return;
     auto got = state.folder_pick_rx->try_recv();
@@ -142,7 +143,7 @@ void adopt_preferences(AppState& state, PreferencesSave& save) {
     state.settings = std::move(next);
 }
 
-// 6. Preferences messages; returns whether settings were replaced.
+// The preferences window's messages; returns whether settings were replaced.
 bool handle_preferences_messages(AppState& state, AppEnv& env) {
     bool replaced = false;
     for (;;) {
@@ -173,7 +174,8 @@ bool handle_preferences_messages(AppState& state, AppEnv& env) {
     return replaced;
 }
 
-// 7. Applying saved preferences.
+// Carries out what replaced settings change (autostart, tray icon, theme, hotkey, triggers)
+// and saves them.
 void apply_saved_preferences(AppState& state, AppEnv& env, const Settings& old_settings) {
     Settings& settings = state.settings;
     const bool was_on = old_settings.autostart_enabled, now_on = settings.autostart_enabled;
@@ -197,7 +199,7 @@ void apply_saved_preferences(AppState& state, AppEnv& env, const Settings& old_s
     }
 }
 
-// 8. The editor's tool settings into the settings.
+// The editor's tool, arrow style, line width and colour into the settings, saved.
 void write_back_editor_settings(AppState& state, AppEnv& env) {
     std::optional<EditorSettingsUpdate> update;
     {
@@ -272,7 +274,8 @@ void open_screenshot(AppState& state, AppEnv& env, PendingCapture& pending, Capt
     repaint.repaint();
 }
 
-// 9. Capture outcome.
+// A finished capture: a selection opens the editor or starts a recording; a cancel brings
+// back the main window if it was shown; a failure becomes the status.
 void handle_capture_outcome(AppState& state, AppEnv& env) {
     if (!state.pending_capture) return;
     env.gui.repaint_handle().repaint_after(kCaptureRepaint);
@@ -305,7 +308,7 @@ void handle_capture_outcome(AppState& state, AppEnv& env) {
     }
 }
 
-// 10. Commands.
+// The commands sent since the last frame, in order.
 void run_commands(AppState& state, AppEnv& env) {
     for (;;) {
         auto got = state.command_rx.try_recv();
@@ -341,7 +344,8 @@ void end_recording(AppState& state, AppEnv& env, std::optional<RecordingOutcome>
         *ended);
 }
 
-// 11. Recording outcome.
+// A recording that ended on its own or by the user: its outcome in the status, and the main
+// window back.
 void handle_recording_outcome(AppState& state, AppEnv& env) {
     if (!state.recording) return;
     auto got = state.recording->poll_outcome();
@@ -353,7 +357,7 @@ void handle_recording_outcome(AppState& state, AppEnv& env) {
     show_main_window(state, env);
 }
 
-// 12. Pin requests.
+// Each pin request moves the editor's document into a new pinned window and closes the editor.
 void handle_pin_requests(AppState& state, AppEnv& env) {
     for (;;) {
         auto got = state.pin_request_rx.try_recv();
@@ -384,7 +388,8 @@ struct EditorView {
     std::optional<ScreenRect> capture_area;
 };
 
-// 13. The editor window.
+// The editor window while there is a document (over the captured area for a screenshot);
+// without one, the main window comes back if it was shown before the editor.
 EditorView show_editor(AppState& state, AppEnv& env) {
     EditorView view;
     {
@@ -421,7 +426,7 @@ EditorView show_editor(AppState& state, AppEnv& env) {
     return view;
 }
 
-// 14. The text-recognition window.
+// The text-recognition window while the editor has recognised text.
 void show_ocr(AppState& state, AppEnv& env, const EditorView& view) {
     bool has_text = false;
     {
@@ -443,7 +448,8 @@ bool same_announcement(const std::optional<UpdateInfo>& held, const UpdateInfo& 
     return held && held->version == fresh.version && held->installer == fresh.installer;
 }
 
-// 15. Update-check outcome.
+// A finished update check becomes the update status; a newly announced version asks for the
+// about window to open again.
 void handle_update_check_outcome(AppState& state) {
     if (!state.update_check_rx) return;
     auto got = state.update_check_rx->try_recv();
@@ -471,7 +477,7 @@ void handle_update_check_outcome(AppState& state) {
         *got.value);
 }
 
-// 16. Installer-download outcome.
+// A downloaded installer is started, and the program quits for it, unless work is still open.
 void handle_update_download_outcome(AppState& state, AppEnv& env) {
     if (!state.update_download_rx) return;
     auto got = state.update_download_rx->try_recv();
@@ -499,7 +505,8 @@ void handle_update_download_outcome(AppState& state, AppEnv& env) {
     state.update_status = "Установщик запущен";
 }
 
-// 17. to 19. The about re-open and the about and preferences windows.
+// The about window opened again for a new version when nothing else is going on, and the
+// about and preferences windows while they are open.
 void show_about_and_preferences(AppState& state, AppEnv& env, const EditorView& view) {
     if (!view.has_document && state.about_reopen_requested && !state.pending_capture && !state.recording &&
         !state.open_file_rx && !state.preferences_open) {

@@ -28,7 +28,8 @@ private:
     OcrRuntime& runtime_;
 };
 
-// Steps 2 to 10 of a recognition, inside the apartment.
+// A recognition inside the apartment: the engine for the language, the image prepared and
+// handed over, the recognition, and its lines joined.
 OcrOutcome recognize_inside(OcrRuntime& runtime, RgbaBitmap image, std::string_view tag) {
     const auto unavailable = [](uint32_t code) { return OcrFailed{recognition_unavailable_text(hresult_text(code))}; };
 

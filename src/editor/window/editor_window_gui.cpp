@@ -101,7 +101,7 @@ int key_index(ShortcutKey key) {
     return -1;
 }
 
-// Step 3: the shortcuts, tested while no widget holds the keyboard. A press they take is
+// The shortcuts, tested while no widget holds the keyboard. A press they take is
 // consumed, so no later part of the frame acts on it too.
 void run_shortcuts(EditorShared& shared, HostActions& actions) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -122,7 +122,7 @@ void run_shortcuts(EditorShared& shared, HostActions& actions) {
     }
 }
 
-// Step 1: the colour picker's outcome, taken once per frame.
+// The colour picker's outcome, taken once per frame.
 void take_picker_outcome(EditorShared& shared, EditorContext& context) {
     if (!shared.color_picker) return;
     const PickerResult result = shared.color_picker->take_result();
@@ -140,7 +140,7 @@ void take_picker_outcome(EditorShared& shared, EditorContext& context) {
     }
 }
 
-// Step 8: while a frame handle of a screenshot is dragged, its crop shows on the desktop.
+// While a frame handle of a screenshot is dragged, its crop shows on the desktop.
 void show_drag_outline(EditorShared& shared, EditorContext& context) {
     const EditorDocument& doc = *shared.document;
     if (!doc.capture_area || !doc.frame_preview) return;
@@ -171,7 +171,7 @@ ImVec2 last_area_size(const char* id) {
     return w ? w->Size : ImVec2(0, 0);
 }
 
-// Step 16: the image size, or the status when there is one.
+// The image size, or the status when there is one.
 void show_status_pill(const EditorShared& shared, ImVec2 at) {
     const std::string text = !shared.status.empty() ? shared.status
                                                     : fmt::format("{} × {} px", shared.document->rendered.width,
