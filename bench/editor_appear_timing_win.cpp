@@ -19,8 +19,8 @@
 #include "capture/screen_capture_win.h"
 #include "editor/window/editor_layout.h"
 #include "grab_timing_win.h"
-#include "pattern_desktop_win.h"
-#include "program_driver_win.h"
+#include "support/pattern_desktop_win.h"
+#include "support/program_driver_win.h"
 #include "timing.h"
 
 namespace zelmot {

@@ -11,7 +11,7 @@
 
 #include "editor/editor_canvas_gui.h"
 #include "editor/editor_document.h"
-#include "headless_gui.h"
+#include "support/headless_gui.h"
 #include "screenshot_fixture.h"
 
 namespace zelmot {

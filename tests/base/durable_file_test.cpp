@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/durable_file.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/durable_file.h"
 #include "base/error_text.h"
 #include "base/unique_handles_win.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "capture/region_selection_win.h"
-#include "program_driver_win.h"
+#include "support/program_driver_win.h"
 
 namespace zelmot {
 namespace {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "message_pump_win.h"
+#include "support/message_pump_win.h"
 #include "capture/drag_outline_win.h"
 #include "capture/region_selection.h"
 #include "capture/screen_capture_win.h"

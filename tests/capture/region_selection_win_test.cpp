@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "message_pump_win.h"
+#include "support/message_pump_win.h"
 #include "base/editor_presented.h"
 #include "capture/region_selection.h"
 #include "capture/region_selection_win.h"

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "chrome/look_kit.h"
-#include "headless_gui.h"
+#include "support/headless_gui.h"
 
 namespace zelmot {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chrome/look_kit.h"
-#include "headless_gui.h"
+#include "support/headless_gui.h"
 
 using namespace zelmot;
 using namespace zelmot::test;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "message_pump_win.h"
+#include "support/message_pump_win.h"
 #include "color_picker/color_picker_win.h"
 
 namespace zelmot {

@@ -13,7 +13,7 @@
 #include "editor/annotation_render.h"
 #include "editor/fast_blur.h"
 #include "base/platform.h"
-#include "scene.h"
+#include "support/scene.h"
 
 namespace zelmot {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "editor/annotation_render.h"
 #include "editor/editor_canvas_gui.h"
-#include "headless_gui.h"
-#include "scene.h"
-#include "test_support.h"
+#include "support/headless_gui.h"
+#include "support/scene.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "editor/editor_canvas.h"
-#include "scene.h"
-#include "test_support.h"
+#include "support/scene.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -5,8 +5,8 @@
 #include "editor/annotation_render.h"
 #include "editor/editor_document.h"
 #include "base/platform.h"
-#include "scene.h"
-#include "test_support.h"
+#include "support/scene.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

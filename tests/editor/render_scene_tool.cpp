@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/platform.h"
-#include "scene.h"
+#include "support/scene.h"
 
 int main(int argc, char** argv) {
     using namespace zelmot;

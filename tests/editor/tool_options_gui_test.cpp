@@ -6,7 +6,7 @@
 #include <imgui_internal.h>
 
 #include "editor/editor_keys_gui.h"
-#include "headless_gui.h"
+#include "support/headless_gui.h"
 
 namespace zelmot {
 namespace {

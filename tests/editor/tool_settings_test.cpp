@@ -6,7 +6,7 @@
 #include "editor/tool_palette.h"
 #include "editor/tool_settings.h"
 #include "icons/icon_set.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/test_support.h"
 #include "base/unique_handles_win.h"
-#include "encoder_bed/mp4_probe_win.h"
+#include "support/mp4_probe_win.h"
 
 namespace zelmot::encoder_bed {
 namespace {

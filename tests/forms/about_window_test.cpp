@@ -4,9 +4,9 @@
 
 #include "chrome/look_constants.h"
 #include "chrome/look_kit.h"
-#include "form_probes.h"
+#include "support/form_probes.h"
 #include "forms/form_window_gui.h"
-#include "main/app_fakes.h"
+#include "support/app_fakes.h"
 #include "base/platform.h"
 
 namespace zelmot {

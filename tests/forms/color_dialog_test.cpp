@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "chrome/look_kit.h"
-#include "form_probes.h"
+#include "support/form_probes.h"
 #include "forms/form_style_gui.h"
 #include "host/gui_memory.h"
 #include "base/platform.h"

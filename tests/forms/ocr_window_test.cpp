@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "chrome/look_kit.h"
-#include "form_probes.h"
+#include "support/form_probes.h"
 #include "forms/form_style_gui.h"
 #include "forms/ocr_window.h"
 #include "base/platform.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "chrome/look_kit.h"
-#include "form_probes.h"
+#include "support/form_probes.h"
 #include "forms/color_dialog_gui.h"
 #include "forms/form_style_gui.h"
 #include "forms/form_window_gui.h"
-#include "main/app_fakes.h"
+#include "support/app_fakes.h"
 #include "main/form_windows_gui.h"
 #include "base/platform.h"
 

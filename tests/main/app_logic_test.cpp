@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app_fakes.h"
+#include "support/app_fakes.h"
 #include "base/editor_presented.h"
 #include "base/image_codecs.h"
 #include "base/platform.h"
 #include "base/text_encoding.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
-#include "app_fakes.h"
+#include "support/app_fakes.h"
 #include "main/app_services_win.h"
 #include "base/image_codecs.h"
 #include "main/app_icon.h"
 #include "main/native_ops_win.h"
 #include "base/text_encoding.h"
 #include "settings/settings_file.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/image_codecs.h"
 #include "main/opened_file.h"
 #include "base/png_writer.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app_fakes.h"
-#include "headless_gui.h"
+#include "support/app_fakes.h"
+#include "support/headless_gui.h"
 #include "main/app_icon.h"
 #include "main/main_window_gui.h"
 #include "chrome/look_constants.h"

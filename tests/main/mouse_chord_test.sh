@@ -7,8 +7,8 @@
 set -u
 exe=$1
 wine_run=$2
-# shellcheck source=../desktop_driver.sh
-. "$(dirname "$0")/../desktop_driver.sh"
+# shellcheck source=../support/desktop_driver.sh
+. "$(dirname "$0")/../support/desktop_driver.sh"
 hold=0.5  # a person's chord
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-chord.XXXXXX")

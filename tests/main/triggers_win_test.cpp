@@ -8,7 +8,7 @@
 #include "main/app_triggers_win.h"
 #include "main/hotkey.h"
 #include "main/tray_icon_win.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

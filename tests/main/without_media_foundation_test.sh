@@ -8,8 +8,8 @@
 set -u
 exe=$1
 wine_run=$2
-# shellcheck source=../desktop_driver.sh
-. "$(dirname "$0")/../desktop_driver.sh"
+# shellcheck source=../support/desktop_driver.sh
+. "$(dirname "$0")/../support/desktop_driver.sh"
 win() { winepath -w "$1" 2>/dev/null; }
 # Wine reads the overrides once, from the environment a process starts with.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};mfplat,mfreadwrite=d"

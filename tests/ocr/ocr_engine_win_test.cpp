@@ -18,7 +18,7 @@
 #include "ocr/ocr_engine.h"
 #include "ocr/ocr_engine_win.h"
 #include "ocr/winrt_ocr_api_win.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

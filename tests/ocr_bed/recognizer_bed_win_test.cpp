@@ -15,7 +15,7 @@
 
 #include "base/unique_handles_win.h"
 #include "ocr/winrt_ocr_api_win.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 using namespace zelmot::winrt;
 using zelmot::test::ScopedEnv;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "message_pump_win.h"
+#include "support/message_pump_win.h"
 #include "capture/screen_capture_win.h"
 #include "editor/editor_document.h"
 #include "capture/region_selection.h"

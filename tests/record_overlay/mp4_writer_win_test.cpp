@@ -14,7 +14,7 @@
 #include "base/error_text.h"
 #include "record_overlay/mp4_writer.h"
 #include "record_overlay/mp4_writer_win.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

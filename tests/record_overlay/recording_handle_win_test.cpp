@@ -12,7 +12,7 @@
 
 #include "capture/screen_capture_win.h"
 #include "record_overlay/recording_win.h"
-#include "message_pump_win.h"
+#include "support/message_pump_win.h"
 
 namespace zelmot {
 namespace {

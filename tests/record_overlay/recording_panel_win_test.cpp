@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "capture/screen_capture_win.h"
-#include "message_pump_win.h"
+#include "support/message_pump_win.h"
 #include "record_overlay/recording_panel_win.h"
 
 namespace zelmot {

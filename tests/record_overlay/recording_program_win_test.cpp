@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "capture/region_selection_win.h"
-#include "encoder_bed/mp4_probe_win.h"
-#include "message_pump_win.h"
-#include "program_driver_win.h"
+#include "support/mp4_probe_win.h"
+#include "support/message_pump_win.h"
+#include "support/program_driver_win.h"
 #include "record_overlay/recording_panel.h"
 #include "record_overlay/recording_panel_win.h"
 #include "settings/settings.h"

@@ -13,8 +13,8 @@
 #include "record_overlay/mp4_writer_win.h"
 #include "capture/screen_capture_win.h"
 #include "record_overlay/recording_win.h"
-#include "message_pump_win.h"
-#include "test_support.h"
+#include "support/message_pump_win.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/platform.h"
 #include "settings/settings_file.h"
 #include "settings_versions.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

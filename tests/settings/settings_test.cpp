@@ -7,7 +7,7 @@
 #include "base/text_encoding.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

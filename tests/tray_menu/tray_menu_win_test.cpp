@@ -8,7 +8,7 @@
 
 #include "base/image_codecs.h"
 #include "base/platform.h"
-#include "screen_grab_win.h"
+#include "support/screen_grab_win.h"
 #include "tray_menu/tray_menu_paint.h"
 #include "tray_menu/tray_menu_win.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "base/platform.h"
-#include "test_support.h"
+#include "support/test_support.h"
 #include "updates/installer.h"
 #include "updates/sha256.h"
 #include "updates/update_check.h"

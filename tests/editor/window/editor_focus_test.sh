@@ -5,8 +5,8 @@
 set -u
 exe=$1
 wine_run=$2
-# shellcheck source=../../desktop_driver.sh
-. "$(dirname "$0")/../../desktop_driver.sh"
+# shellcheck source=../../support/desktop_driver.sh
+. "$(dirname "$0")/../../support/desktop_driver.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-focus.XXXXXX")
 trap 'kill "$program" 2>/dev/null; wait "$program" 2>/dev/null; rm -rf "$work"' EXIT

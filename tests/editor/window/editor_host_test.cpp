@@ -3,7 +3,7 @@
 #include <random>
 #include <regex>
 
-#include "editor/window/editor_fakes.h"
+#include "support/editor_fakes.h"
 #include "base/editor_presented.h"
 #include "base/image_codecs.h"
 #include "base/image_resize.h"
@@ -12,7 +12,7 @@
 #include "editor/editor_document.h"
 #include "editor/fast_blur.h"
 #include "editor/window/editor_save.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 // The reference: the resizer called plainly, as the backdrop was first made.
 #define STB_IMAGE_RESIZE_IMPLEMENTATION

@@ -12,13 +12,13 @@
 #include "editor/editor_document.h"
 #include "editor/tool_palette_gui.h"
 #include "forms/color_dialog_gui.h"
-#include "forms/form_probes.h"
-#include "editor/window/editor_fakes.h"
-#include "headless_gui.h"
+#include "support/form_probes.h"
+#include "support/editor_fakes.h"
+#include "support/headless_gui.h"
 #include "editor/window/editor_window_gui.h"
 #include "host/gui_memory.h"
-#include "scene.h"
-#include "test_support.h"
+#include "support/scene.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

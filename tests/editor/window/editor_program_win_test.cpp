@@ -19,11 +19,11 @@
 #include "base/text_encoding.h"
 #include "capture/region_selection_win.h"
 #include "editor/window/editor_layout.h"
-#include "pattern_desktop_win.h"
-#include "program_driver_win.h"
-#include "screen_grab_win.h"
+#include "support/pattern_desktop_win.h"
+#include "support/program_driver_win.h"
+#include "support/screen_grab_win.h"
 #include "settings/settings_file.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot {
 namespace {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "headless_gui.h"
+#include "support/headless_gui.h"
 
 namespace zelmot::test {
 

@@ -15,7 +15,7 @@
 #include "capture/region_selection_win.h"
 #include "encoder_bed/encoder_link_win.h"  // the Unix paths of the bed's files
 #include "settings/settings_file.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace zelmot::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/editor_presented.h"
-#include "editor/window/editor_fakes.h"
+#include "support/editor_fakes.h"
 #include "main/app_state.h"
 
 namespace zelmot::test {

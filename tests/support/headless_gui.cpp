@@ -1,4 +1,4 @@
-#include "headless_gui.h"
+#include "support/headless_gui.h"
 
 #include <algorithm>
 #include <cassert>

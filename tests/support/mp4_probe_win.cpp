@@ -1,4 +1,4 @@
-#include "encoder_bed/mp4_probe_win.h"
+#include "support/mp4_probe_win.h"
 
 #include <nlohmann/json.hpp>
 

@@ -12,7 +12,7 @@
 
 #include "base/rgba_bitmap.h"
 #include "base/geometry.h"
-#include "screen_grab_win.h"
+#include "support/screen_grab_win.h"
 
 namespace zelmot::test {
 
