@@ -33,9 +33,9 @@ uint16_t u16(std::span<const uint8_t> b, size_t at) { return uint16_t(b[at] | b[
 
 TEST(IconResources, BothGroupsHoldTheirSizesAsPng) {
     Module exe;
-    exe.handle = LoadLibraryExW(utf8_to_utf16_lossy(ZELMOT_EXE).c_str(), nullptr,
+    exe.handle = LoadLibraryExW(utf8_to_utf16_lossy(ZELMOT_PROGRAM).c_str(), nullptr,
                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(exe.handle, nullptr) << ZELMOT_EXE;
+    ASSERT_NE(exe.handle, nullptr) << ZELMOT_PROGRAM;
     struct Group {
         WORD id;
         std::vector<int> sizes;
