@@ -121,9 +121,10 @@ public:
         selection_ = {area.x() + area.width() * 3 / 10, area.y() + area.height() * 3 / 10, area.width() * 3 / 10,
                       area.height() * 3 / 10};
         const EditorPanelPlacement p = place_editor_panels(
-            {float(selection_.x() - area.x()), float(selection_.y() - area.y()),
-             float(selection_.x() - area.x() + selection_.width()), float(selection_.y() - area.y() + selection_.height())},
-            {0, 0, float(area.width()), float(area.height())});
+            RectF::from_edges(float(selection_.x() - area.x()), float(selection_.y() - area.y()),
+                              float(selection_.x() - area.x() + selection_.width()),
+                              float(selection_.y() - area.y() + selection_.height())),
+            RectF::from_edges(0, 0, float(area.width()), float(area.height())));
         // Around the centre of the close button, the first of the window actions (38 points).
         close_probe_ = {area.x() + int(p.side) + 19 - 6, area.y() + int(p.top) + 19 - 6, 12, 12};
         dim_probe_ = {area.x() + area.width() / 2, area.y() + 5, 16, 4};  // far from the selection

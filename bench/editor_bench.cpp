@@ -138,7 +138,7 @@ BENCHMARK(BM_RerenderHundredAnnotations)->Unit(benchmark::kMillisecond);
 void run_dragged_shape_frames(benchmark::State& state, EditorDocument& doc, Tool tool) {
     doc.tool = tool;
     doc.line_width = 8;
-    const CanvasGeometry geo = place_canvas_image(doc, {0, 0, float(kWidth), float(kHeight)}, 1);
+    const CanvasGeometry geo = place_canvas_image(doc, RectF::from_edges(0, 0, float(kWidth), float(kHeight)), 1);
     const std::vector<CanvasHandle> handles = canvas_handles(doc, geo);
     CanvasInput in;
     in.canvas.dragged = true;
@@ -146,7 +146,7 @@ void run_dragged_shape_frames(benchmark::State& state, EditorDocument& doc, Tool
     doc.stroke = {{600, 400}};
     int32_t step = 0;
     for (auto _ : state) {
-        in.canvas_pointer = FloatPoint{float(1400 + (step & 1)), float(1000 + (step & 1))};
+        in.canvas_pointer = PointF{float(1400 + (step & 1)), float(1000 + (step & 1))};
         ++step;
         const CanvasFrame out = run_canvas_tools(doc, geo, handles, in);
         benchmark::DoNotOptimize(out.show_preview);
@@ -176,11 +176,11 @@ void BM_CopyDraggedRectangleRegion(benchmark::State& state) {
     doc.tool = Tool::Rectangle;
     doc.line_width = 8;
     doc.stroke = {{600, 400}, {1400, 1000}};
-    const CanvasGeometry geo = place_canvas_image(doc, {0, 0, float(kWidth), float(kHeight)}, 1);
+    const CanvasGeometry geo = place_canvas_image(doc, RectF::from_edges(0, 0, float(kWidth), float(kHeight)), 1);
     CanvasInput in;
     in.canvas.dragged = true;
     in.canvas.hovered = true;
-    in.canvas_pointer = FloatPoint{1401, 1001};
+    in.canvas_pointer = PointF{1401, 1001};
     (void)run_canvas_tools(doc, geo, canvas_handles(doc, geo), in);
     if (!doc.preview) return state.SkipWithError("no preview");
     const ShapePreview region = *doc.preview;
@@ -206,10 +206,10 @@ void BM_CanvasSelectFrameHundredAnnotations(benchmark::State& state) {
     }
     doc.tool = Tool::Select;
     doc.selection = 50;
-    const CanvasGeometry geo = place_canvas_image(doc, {0, 0, 1920, 1080}, 1);
+    const CanvasGeometry geo = place_canvas_image(doc, RectF::from_edges(0, 0, 1920, 1080), 1);
     CanvasInput in;
     in.canvas.hovered = true;
-    in.canvas_pointer = FloatPoint{700, 500};
+    in.canvas_pointer = PointF{700, 500};
     for (auto _ : state) {
         const std::vector<CanvasHandle> handles = canvas_handles(doc, geo);
         in.handles.assign(handles.size(), {});

@@ -13,6 +13,7 @@
 #include "base/rounding.h"
 #include "base/whole_degrees.h"
 #include "editor/fast_blur.h"
+#include "editor/pixel_raster.h"
 
 namespace zelmot {
 
@@ -258,7 +259,7 @@ void render_annotations(const Annotation& an, RgbaBitmap& bitmap, const FontFace
     case Tool::ArrowDouble:
     case Tool::ArrowWide:
         for (const FloatPolygon& polygon : arrow_polygons({f.a, f.b}, {f.c, f.d}, f.w, *arrow_style_of(an.kind))) {
-            fill_float_polygon(bitmap, polygon, f.color);
+            fill_polygon_or_segment(bitmap, round_polygon_points(polygon), f.color);
         }
         break;
     case Tool::Rectangle: closed({{f.left, f.top}, {f.right, f.top}, {f.right, f.bottom}, {f.left, f.bottom}}); break;

@@ -34,14 +34,10 @@ bool is_stamp_kind(Tool t) { return uint8_t(t) >= uint8_t(Tool::Numbering); }
 // Text, badges and smileys are measured by this height: 2 x line width + 14.
 float sized_height(uint32_t line_width) { return 2.0f * float(line_width) + 14.0f; }
 
-CanvasRect square(FloatPoint c, float half) { return {c.x - half, c.y - half, c.x + half, c.y + half}; }
+RectF square(PointF c, float half) { return RectF::from_edges(c.x - half, c.y - half, c.x + half, c.y + half); }
 
-CanvasRect rect_between(FloatPoint a, FloatPoint b) {
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
-FloatPoint clamp_into(FloatPoint p, const CanvasRect& r) {
-    return {std::clamp(p.x, r.left, r.right), std::clamp(p.y, r.top, r.bottom)};
+PointF clamp_into(PointF p, const RectF& r) {
+    return {std::clamp(p.x, r.x(), r.right()), std::clamp(p.y, r.y(), r.bottom())};
 }
 
 // A factor between the anchor and the dragged corner; a box without extent keeps its size.
@@ -68,11 +64,11 @@ CanvasCursor corner_cursor(int32_t dir_x, int32_t dir_y) {
     return dir_x == dir_y ? CanvasCursor::ResizeNwse : CanvasCursor::ResizeNesw;
 }
 
-WindowDrag window_drag_of(int32_t dx, int32_t dy) {
-    static constexpr WindowDrag table[3][3] = {
-        {WindowDrag::NorthWest, WindowDrag::West, WindowDrag::SouthWest},
-        {WindowDrag::North, WindowDrag::Move, WindowDrag::South},
-        {WindowDrag::NorthEast, WindowDrag::East, WindowDrag::SouthEast},
+WindowDragKind window_drag_of(int32_t dx, int32_t dy) {
+    static constexpr WindowDragKind table[3][3] = {
+        {WindowDragKind::TopLeft, WindowDragKind::Left, WindowDragKind::BottomLeft},
+        {WindowDragKind::Top, WindowDragKind::Move, WindowDragKind::Bottom},
+        {WindowDragKind::TopRight, WindowDragKind::Right, WindowDragKind::BottomRight},
     };
     return table[dx + 1][dy + 1];
 }
@@ -133,7 +129,7 @@ void run_drawing_tool(EditorDocument& doc, const CanvasGeometry& geo, const Canv
     out.draft_width = std::max(float(doc.line_width) * geo.scale, 1.0f);
     out.draft_color = drawing_color(doc.color);
     if (doc.tool == Tool::Blur || doc.tool == Tool::Crop) {
-        out.draft_box = rect_between(geo.screen_of(doc.stroke.front()), geo.screen_of(doc.stroke.back()));
+        out.draft_box = RectF::spanning(geo.screen_of(doc.stroke.front()), geo.screen_of(doc.stroke.back()));
     } else if (doc.tool == Tool::Removal) {
         for (const ImagePoint& p : doc.stroke) out.draft_path.push_back(geo.screen_of(p));
     } else if (added || !doc.preview) {
@@ -159,17 +155,17 @@ void run_click_tool(EditorDocument& doc, const CanvasGeometry& geo, const Canvas
 
 // [SECTION] Select tool
 
-void finish_resize(EditorDocument& doc, const CanvasGeometry& geo, const ResizeDrag& drag, const CanvasRect& n,
+void finish_resize(EditorDocument& doc, const CanvasGeometry& geo, const ResizeDrag& drag, const RectF& n,
                    float sx, float sy) {
     push_undo_snapshot(doc);
     Annotation& an = annotation_for_edit(doc, drag.annotation);
-    const CanvasRect& r = geo.image;
+    const RectF& r = geo.image;
     const float scale = geo.scale;
     for (ImagePoint& p : an.points) {
-        const float screen_x = r.left + float(p.x - doc.crop.x()) * scale;
-        const float screen_y = r.top + float(p.y - doc.crop.y()) * scale;
-        const int32_t x = round_to_i32(((screen_x - drag.left) * sx + n.left - r.left) / scale);
-        const int32_t y = round_to_i32(((screen_y - drag.top) * sy + n.top - r.top) / scale);
+        const float screen_x = r.x() + float(p.x - doc.crop.x()) * scale;
+        const float screen_y = r.y() + float(p.y - doc.crop.y()) * scale;
+        const int32_t x = round_to_i32(((screen_x - drag.left) * sx + n.x() - r.x()) / scale);
+        const int32_t y = round_to_i32(((screen_y - drag.top) * sy + n.y() - r.y()) / scale);
         p.x = int32_t(std::clamp<int64_t>(int64_t(doc.crop.x()) + x, 0, std::max(doc.base.width - 1, 0)));
         p.y = int32_t(std::clamp<int64_t>(int64_t(doc.crop.y()) + y, 0, std::max(doc.base.height - 1, 0)));
     }
@@ -181,16 +177,16 @@ void finish_resize(EditorDocument& doc, const CanvasGeometry& geo, const ResizeD
     rerender_document(doc);
 }
 
-void run_resize(EditorDocument& doc, const CanvasGeometry& geo, const CanvasRect& b, const CanvasInput& in,
+void run_resize(EditorDocument& doc, const CanvasGeometry& geo, const RectF& b, const CanvasInput& in,
                 CanvasFrame& out) {
     const ResizeDrag drag = *doc.resize_drag;
     if (in.pointer.position) {
-        const FloatPoint corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
-        const FloatPoint k = corners[drag.corner & 3], o = corners[(drag.corner ^ 2) & 3];
-        const FloatPoint p = clamp_into(*in.pointer.position, geo.image);
+        const PointF corners[4] = {{b.x(), b.y()}, {b.right(), b.y()}, {b.right(), b.bottom()}, {b.x(), b.bottom()}};
+        const PointF k = corners[drag.corner & 3], o = corners[(drag.corner ^ 2) & 3];
+        const PointF p = clamp_into(*in.pointer.position, geo.image);
         const float sx = resize_factor(p.x, o.x, k.x), sy = resize_factor(p.y, o.y, k.y);
-        const FloatPoint moved{o.x + (k.x - o.x) * sx, o.y + (k.y - o.y) * sy};
-        const CanvasRect n = rect_between(o, moved);
+        const PointF moved{o.x + (k.x - o.x) * sx, o.y + (k.y - o.y) * sy};
+        const RectF n = RectF::spanning(o, moved);
         out.resize_outline = n;
         if (in.pointer.released) {
             doc.resize_drag.reset();
@@ -218,7 +214,7 @@ void finish_move(EditorDocument& doc, MoveDrag drag) {
     rerender_document(doc);
 }
 
-void run_move(EditorDocument& doc, const CanvasGeometry& geo, size_t index, const CanvasRect& b, const CanvasInput& in,
+void run_move(EditorDocument& doc, const CanvasGeometry& geo, size_t index, const RectF& b, const CanvasInput& in,
               CanvasFrame& out) {
     if (doc.move_drag && doc.move_drag->annotation != index) doc.move_drag.reset();
     if (in.canvas.dragged) {
@@ -229,7 +225,7 @@ void run_move(EditorDocument& doc, const CanvasGeometry& geo, size_t index, cons
     }
     const float ox = doc.move_drag ? float(doc.move_drag->dx) * geo.scale : 0;
     const float oy = doc.move_drag ? float(doc.move_drag->dy) * geo.scale : 0;
-    out.selection_outline = CanvasRect{b.left + ox, b.top + oy, b.right + ox, b.bottom + oy};
+    out.selection_outline = RectF::from_edges(b.x() + ox, b.y() + oy, b.right() + ox, b.bottom() + oy);
     if (in.canvas.drag_stopped && doc.move_drag) {
         const MoveDrag drag = *doc.move_drag;
         doc.move_drag.reset();
@@ -239,13 +235,13 @@ void run_move(EditorDocument& doc, const CanvasGeometry& geo, size_t index, cons
 
 void run_select_tool(EditorDocument& doc, const CanvasGeometry& geo, const std::vector<CanvasHandle>& handles,
                      const CanvasInput& in, CanvasFrame& out) {
-    const std::vector<CanvasRect> boxes = annotation_hit_boxes(doc, geo.image, geo.scale);
+    const std::vector<RectF> boxes = annotation_hit_boxes(doc, geo.image, geo.scale);
     if (in.canvas.clicked || in.canvas.drag_started) {
-        const std::optional<FloatPoint> at = in.pointer.press_origin ? in.pointer.press_origin : in.canvas_pointer;
+        const std::optional<PointF> at = in.pointer.press_origin ? in.pointer.press_origin : in.canvas_pointer;
         if (at) {
             doc.selection.reset();
             for (size_t i = boxes.size(); i-- > 0;) {
-                if (boxes[i].contains(*at)) {
+                if (boxes[i].contains_with_edges(*at)) {
                     doc.selection = i;
                     break;
                 }
@@ -257,7 +253,7 @@ void run_select_tool(EditorDocument& doc, const CanvasGeometry& geo, const std::
         return;
     }
     const size_t index = *doc.selection;
-    const CanvasRect b = boxes[index];
+    const RectF b = boxes[index];
     const Annotation& an = *doc.annotations[index];
 
     if (in.canvas.clicked && in.canvas.double_clicked) {
@@ -277,7 +273,7 @@ void run_select_tool(EditorDocument& doc, const CanvasGeometry& geo, const std::
         out.corner_marks.push_back(handle.mark);
         const AreaResponse& r = response_of(in, h);
         if (r.hovered) set_cursor(out, handle.cursor);
-        if (r.drag_started) doc.resize_drag = ResizeDrag{index, handle.corner, b.left, b.top, b.right, b.bottom};
+        if (r.drag_started) doc.resize_drag = ResizeDrag{index, handle.corner, b.x(), b.y(), b.right(), b.bottom()};
     }
 
     if (doc.resize_drag && doc.resize_drag->annotation == index) {
@@ -349,17 +345,17 @@ CropRect dragged_crop(const FrameDrag& drag, int64_t ddx, int64_t ddy, int32_t b
 
 // [SECTION] Geometry
 
-ImagePoint CanvasGeometry::pixel_at(FloatPoint s) const {
-    const float fx = std::clamp((s.x - image.left) / scale, 0.0f, float(width - 1));
-    const float fy = std::clamp((s.y - image.top) / scale, 0.0f, float(height - 1));
+ImagePoint CanvasGeometry::pixel_at(PointF s) const {
+    const float fx = std::clamp((s.x - image.x()) / scale, 0.0f, float(width - 1));
+    const float fy = std::clamp((s.y - image.y()) / scale, 0.0f, float(height - 1));
     return {truncate_to_i32(fx), truncate_to_i32(fy)};
 }
 
-FloatPoint CanvasGeometry::screen_of(ImagePoint p) const {
-    return {image.left + float(p.x) * scale, image.top + float(p.y) * scale};
+PointF CanvasGeometry::screen_of(ImagePoint p) const {
+    return {image.x() + float(p.x) * scale, image.y() + float(p.y) * scale};
 }
 
-CanvasGeometry place_canvas_image(const EditorDocument& doc, CanvasRect available, float ppp) {
+CanvasGeometry place_canvas_image(const EditorDocument& doc, RectF available, float ppp) {
     CanvasGeometry g;
     g.ppp = ppp > 0 ? ppp : 1;
     g.width = std::max(doc.rendered.width, 1);
@@ -367,57 +363,61 @@ CanvasGeometry place_canvas_image(const EditorDocument& doc, CanvasRect availabl
     if (doc.capture_area) {
         g.scale = 1 / g.ppp;
         const CropRect& c = doc.crop;
-        g.image = {float(c.x()) * g.scale, float(c.y()) * g.scale, float(int64_t(c.x()) + c.width()) * g.scale,
-                   float(int64_t(c.y()) + c.height()) * g.scale};
+        g.image = RectF::from_edges(float(c.x()) * g.scale, float(c.y()) * g.scale,
+                                    float(int64_t(c.x()) + c.width()) * g.scale,
+                                    float(int64_t(c.y()) + c.height()) * g.scale);
         return g;
     }
     const float aw = std::max(available.width(), 1.0f), ah = std::max(available.height(), 1.0f);
     g.scale = std::min(aw / float(g.width), ah / float(g.height));
     const float w = float(g.width) * g.scale, h = float(g.height) * g.scale;
-    const float cx = (available.left + available.right) / 2, cy = (available.top + available.bottom) / 2;
-    g.image = {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+    const float cx = (available.x() + available.right()) / 2, cy = (available.y() + available.bottom()) / 2;
+    g.image = RectF::from_edges(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2);
     return g;
 }
 
-std::vector<CanvasRect> red_frame_bars(const CanvasGeometry& g) {
-    const CanvasRect& r = g.image;
+std::vector<RectF> red_frame_bars(const CanvasGeometry& g) {
+    const RectF& r = g.image;
     const float t = std::min({kFrameThicknessPixels / g.ppp, r.width(), r.height()});
     return {
-        {r.left, r.top, r.right, r.top + t},
-        {r.left, r.bottom - t, r.right, r.bottom},
-        {r.left, r.top, r.left + t, r.bottom},
-        {r.right - t, r.top, r.right, r.bottom},
+        RectF::from_edges(r.x(), r.y(), r.right(), r.y() + t),
+        RectF::from_edges(r.x(), r.bottom() - t, r.right(), r.bottom()),
+        RectF::from_edges(r.x(), r.y(), r.x() + t, r.bottom()),
+        RectF::from_edges(r.right() - t, r.y(), r.right(), r.bottom()),
     };
 }
 
-std::vector<ImageStrip> image_strips_around(const CanvasRect& r, const CanvasRect& hole) {
-    const CanvasRect q{std::clamp(hole.left, r.left, r.right), std::clamp(hole.top, r.top, r.bottom),
-                       std::clamp(hole.right, r.left, r.right), std::clamp(hole.bottom, r.top, r.bottom)};
-    const CanvasRect parts[4] = {
-        {r.left, r.top, r.right, q.top},
-        {r.left, q.bottom, r.right, r.bottom},
-        {r.left, q.top, q.left, q.bottom},
-        {q.right, q.top, r.right, q.bottom},
+std::vector<ImageStrip> image_strips_around(const RectF& r, const RectF& hole) {
+    const RectF q = RectF::from_edges(std::clamp(hole.x(), r.x(), r.right()), std::clamp(hole.y(), r.y(), r.bottom()),
+                                      std::clamp(hole.right(), r.x(), r.right()),
+                                      std::clamp(hole.bottom(), r.y(), r.bottom()));
+    const RectF parts[4] = {
+        RectF::from_edges(r.x(), r.y(), r.right(), q.y()),
+        RectF::from_edges(r.x(), q.bottom(), r.right(), r.bottom()),
+        RectF::from_edges(r.x(), q.y(), q.x(), q.bottom()),
+        RectF::from_edges(q.right(), q.y(), r.right(), q.bottom()),
     };
     std::vector<ImageStrip> out;
     const float w = r.width(), h = r.height();
-    for (const CanvasRect& p : parts) {
+    for (const RectF& p : parts) {
         if (p.width() <= 0 || p.height() <= 0 || w <= 0 || h <= 0) continue;
-        out.push_back({p, {(p.left - r.left) / w, (p.top - r.top) / h, (p.right - r.left) / w, (p.bottom - r.top) / h}});
+        out.push_back({p, RectF::from_edges((p.x() - r.x()) / w, (p.y() - r.y()) / h, (p.right() - r.x()) / w,
+                                            (p.bottom() - r.y()) / h)});
     }
     return out;
 }
 
-std::vector<CanvasRect> annotation_hit_boxes(const EditorDocument& doc, const CanvasRect& r, float scale) {
-    std::vector<CanvasRect> boxes;
+std::vector<RectF> annotation_hit_boxes(const EditorDocument& doc, const RectF& r, float scale) {
+    std::vector<RectF> boxes;
     boxes.reserve(doc.annotations.size());
     for (const AnnotationPtr& an : doc.annotations) {
-        CanvasRect b{r.left, r.top, r.left, r.top};
+        RectF b = RectF::from_edges(r.x(), r.y(), r.x(), r.y());
         for (size_t i = 0; i < an->points.size(); ++i) {
-            const float x = r.left + float(an->points[i].x - doc.crop.x()) * scale;
-            const float y = r.top + float(an->points[i].y - doc.crop.y()) * scale;
-            b = i == 0 ? CanvasRect{x, y, x, y}
-                       : CanvasRect{std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+            const float x = r.x() + float(an->points[i].x - doc.crop.x()) * scale;
+            const float y = r.y() + float(an->points[i].y - doc.crop.y()) * scale;
+            b = i == 0 ? RectF::from_edges(x, y, x, y)
+                       : RectF::from_edges(std::min(b.x(), x), std::min(b.y(), y), std::max(b.right(), x),
+                                           std::max(b.bottom(), y));
         }
         if (an->kind == Tool::Text && doc.font) {
             const float size = sized_height(an->line_width);
@@ -431,11 +431,10 @@ std::vector<CanvasRect> annotation_hit_boxes(const EditorDocument& doc, const Ca
                 if (end == std::string_view::npos) break;
                 rest.remove_prefix(end + 1);
             }
-            b.right += widest * scale;
-            b.bottom += size * kTextLineHeight * float(lines) * scale;
+            b.extend(widest * scale, size * kTextLineHeight * float(lines) * scale);
         }
         const float pad = is_stamp_kind(an->kind) ? (2.0f * float(an->line_width) + 13.0f) * scale : kTextBoxPadding;
-        boxes.push_back({b.left - pad, b.top - pad, b.right + pad, b.bottom + pad});
+        boxes.push_back(RectF::from_edges(b.x() - pad, b.y() - pad, b.right() + pad, b.bottom() + pad));
     }
     return boxes;
 }
@@ -444,8 +443,8 @@ std::vector<CanvasHandle> canvas_handles(const EditorDocument& doc, const Canvas
     std::vector<CanvasHandle> out;
     if (doc.tool == Tool::Select && doc.selection && *doc.selection < doc.annotations.size()) {
         const size_t index = *doc.selection;
-        const CanvasRect b = annotation_hit_boxes(doc, geo.image, geo.scale)[index];
-        const FloatPoint corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+        const RectF b = annotation_hit_boxes(doc, geo.image, geo.scale)[index];
+        const PointF corners[4] = {{b.x(), b.y()}, {b.right(), b.y()}, {b.right(), b.bottom()}, {b.x(), b.bottom()}};
         for (int32_t c = 0; c < 4; ++c) {
             CanvasHandle h;
             h.kind = HandleKind::ObjectCorner;
@@ -458,8 +457,8 @@ std::vector<CanvasHandle> canvas_handles(const EditorDocument& doc, const Canvas
             out.push_back(std::move(h));
         }
     }
-    const CanvasRect& r = geo.image;
-    const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    const RectF& r = geo.image;
+    const float cx = (r.x() + r.right()) / 2, cy = (r.y() + r.bottom()) / 2;
     static constexpr int32_t kDirections[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0},
                                                   {-1, 1},  {0, 1},  {1, 1},  {0, 0}};
     for (const auto& d : kDirections) {
@@ -470,10 +469,11 @@ std::vector<CanvasHandle> canvas_handles(const EditorDocument& doc, const Canvas
         h.dir_y = d[1];
         h.cursor = corner_cursor(d[0], d[1]);
         if (d[0] == 0 && d[1] == 0) {
-            h.sense = {cx - kMoveHandleHalfWidth, r.top - kMoveHandleTop, cx + kMoveHandleHalfWidth, r.top - kMoveHandleBottom};
+            h.sense = RectF::from_edges(cx - kMoveHandleHalfWidth, r.y() - kMoveHandleTop, cx + kMoveHandleHalfWidth,
+                                        r.y() - kMoveHandleBottom);
             h.mark = h.sense;
         } else {
-            const FloatPoint c{cx + float(d[0]) * r.width() / 2, cy + float(d[1]) * r.height() / 2};
+            const PointF c{cx + float(d[0]) * r.width() / 2, cy + float(d[1]) * r.height() / 2};
             h.sense = square(c, kFrameHandleSense);
             h.mark = square(c, std::min({r.width(), r.height(), kFrameHandleMaxSize}) / 2);
         }
@@ -484,7 +484,7 @@ std::vector<CanvasHandle> canvas_handles(const EditorDocument& doc, const Canvas
 
 // [SECTION] Frame steps
 
-CanvasGeometry begin_canvas_frame(EditorDocument& doc, CanvasRect available, float ppp, const PointerInput& pointer,
+CanvasGeometry begin_canvas_frame(EditorDocument& doc, RectF available, float ppp, const PointerInput& pointer,
                                   bool& repaint) {
     if (doc.frame_drag) {
         const FrameDrag drag = *doc.frame_drag;

@@ -18,47 +18,40 @@
 #include <vector>
 
 #include "editor/editor_document.h"
+#include "host/gui_host.h"
 
 namespace zelmot {
 
-struct CanvasRect {
-    float left = 0, top = 0, right = 0, bottom = 0;
-    float width() const { return right - left; }
-    float height() const { return bottom - top; }
-    bool contains(FloatPoint p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
-    bool operator==(const CanvasRect&) const = default;
-};
-
 // Where the image lies and how rendered pixels map onto the screen.
 struct CanvasGeometry {
-    CanvasRect image;    // R
+    RectF image;    // R
     float scale = 1;     // GUI points per rendered pixel
     float ppp = 1;       // physical pixels per point
     int32_t width = 1;   // of `rendered`
     int32_t height = 1;
 
     // The rendered pixel under a screen position; positions off the image give its edge pixels.
-    ImagePoint pixel_at(FloatPoint screen) const;
-    FloatPoint screen_of(ImagePoint rendered) const;
+    ImagePoint pixel_at(PointF screen) const;
+    PointF screen_of(ImagePoint rendered) const;
 };
 
 // A screenshot lies where it was captured, one pixel per physical pixel; an opened file fills
 // the available rectangle, centred, keeping its aspect.
-CanvasGeometry place_canvas_image(const EditorDocument& document, CanvasRect available, float ppp);
+CanvasGeometry place_canvas_image(const EditorDocument& document, RectF available, float ppp);
 
 // The red frame: four bars two physical pixels thick inside the image's edges.
-std::vector<CanvasRect> red_frame_bars(const CanvasGeometry& geometry);
+std::vector<RectF> red_frame_bars(const CanvasGeometry& geometry);
 
 // The image painted around the preview's rectangle: up to four strips with their texture
 // coordinates (0..1 over the image); strips of no width or height are left out.
 struct ImageStrip {
-    CanvasRect screen;
-    CanvasRect uv;
+    RectF screen;
+    RectF uv;
 };
-std::vector<ImageStrip> image_strips_around(const CanvasRect& image, const CanvasRect& hole);
+std::vector<ImageStrip> image_strips_around(const RectF& image, const RectF& hole);
 
 // One selectable screen box per annotation, in list order.
-std::vector<CanvasRect> annotation_hit_boxes(const EditorDocument& document, const CanvasRect& image, float scale);
+std::vector<RectF> annotation_hit_boxes(const EditorDocument& document, const RectF& image, float scale);
 
 enum class CanvasCursor : uint8_t {
     Arrow,
@@ -71,21 +64,17 @@ enum class CanvasCursor : uint8_t {
     Grab,
 };
 
-// Window operations for a document from a file, whose frame handles move and resize the
-// editor's native window instead of the crop.
-enum class WindowDrag : uint8_t { Move, North, South, East, West, NorthEast, SouthEast, NorthWest, SouthWest };
-
 enum class HandleKind : uint8_t { ObjectCorner, Frame };
 
 struct CanvasHandle {
     HandleKind kind = HandleKind::Frame;
     std::string id;               // "object-corner" + index + corner, or "frame" + dx + dy
-    CanvasRect sense;             // where it takes the pointer
+    RectF sense;             // where it takes the pointer
     CanvasCursor cursor = CanvasCursor::Arrow;
     size_t annotation = 0;        // object corners: the selected annotation
     int32_t corner = 0;           // object corners: 0 to 3 from the top-left, clockwise
     int32_t dir_x = 0, dir_y = 0; // frame handles: the edge's direction, (0, 0) the move handle
-    CanvasRect mark;              // what is painted: the corner square, the frame panel
+    RectF mark;              // what is painted: the corner square, the frame panel
 };
 
 // The selected object's corners (select tool only), then the nine frame handles.
@@ -106,8 +95,8 @@ struct AreaResponse {
 };
 
 struct PointerInput {
-    std::optional<FloatPoint> press_origin;  // where the primary button went down
-    std::optional<FloatPoint> position;
+    std::optional<PointF> press_origin;  // where the primary button went down
+    std::optional<PointF> position;
     bool primary_held = false;
     bool released = false;  // a button went up this frame
 };
@@ -118,8 +107,8 @@ struct CanvasInput {
     bool delete_pressed = false;
     bool keyboard_focus_taken = false;  // a widget holds the keyboard (a text field)
     AreaResponse canvas;                // the area "image-canvas" over the image
-    std::optional<FloatPoint> canvas_pointer;
-    FloatPoint drag_delta;              // this frame's pointer movement while dragged
+    std::optional<PointF> canvas_pointer;
+    PointF drag_delta;              // this frame's pointer movement while dragged
     std::vector<AreaResponse> handles;  // one per canvas_handles entry; missing ones saw nothing
 };
 
@@ -128,22 +117,22 @@ struct CanvasFrame {
     bool frame_handles = false;  // paint the frame handles (not while a frame drag runs)
     bool show_preview = false;   // paint the document around the shape preview
     // Outline of the shape being drawn, for tools that show no pixel preview.
-    std::optional<CanvasRect> draft_box;  // drawn inside the box
-    std::vector<FloatPoint> draft_path;
+    std::optional<RectF> draft_box;  // drawn inside the box
+    std::vector<PointF> draft_path;
     float draft_width = 1;
     Rgba8 draft_color;  // straight
-    std::optional<CanvasRect> selection_outline;  // drawn outside the box
-    std::optional<CanvasRect> resize_outline;     // drawn inside the box
-    std::vector<CanvasRect> corner_marks;
+    std::optional<RectF> selection_outline;  // drawn outside the box
+    std::optional<RectF> resize_outline;     // drawn inside the box
+    std::vector<RectF> corner_marks;
     CanvasCursor cursor = CanvasCursor::Arrow;
     bool cursor_set = false;  // false: leave the cursor alone
-    std::optional<WindowDrag> window_drag;
+    std::optional<WindowDragKind> window_drag;  // a document from a file: its window moves or resizes
     bool repaint = false;
 };
 
 // First in a frame: a running frame drag follows the pointer and ends on release; then the
 // image is placed.
-CanvasGeometry begin_canvas_frame(EditorDocument& document, CanvasRect available, float ppp,
+CanvasGeometry begin_canvas_frame(EditorDocument& document, RectF available, float ppp,
                                   const PointerInput& pointer, bool& repaint);
 
 // After the handles: the tool's work on this frame's input.

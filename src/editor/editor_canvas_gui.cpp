@@ -50,8 +50,8 @@ CanvasTextures& canvas_textures() {
     return memory.put(kCanvasTexturesId, CanvasTextures{});
 }
 
-ImVec2 v(FloatPoint p) { return {p.x, p.y}; }
-FloatPoint fp(ImVec2 p) { return {p.x, p.y}; }
+ImVec2 v(PointF p) { return {p.x, p.y}; }
+PointF fp(ImVec2 p) { return {p.x, p.y}; }
 ImU32 u32(Color32 c) { return to_straight_u32(c); }
 ImU32 u32(Rgba8 c) { return IM_COL32(c.r, c.g, c.b, 255); }
 
@@ -68,9 +68,9 @@ PointerInput read_pointer() {
 // An invisible area over `rect` and how it saw the pointer this frame. Drags start past the
 // toolkit's threshold; whether the previous frame dragged, and what the press under way has
 // been so far, are kept in the window's storage.
-AreaResponse sense_area(const char* id, const CanvasRect& rect, FloatPoint* drag_delta = nullptr) {
+AreaResponse sense_area(const char* id, const RectF& rect, PointF* drag_delta = nullptr) {
     const ImGuiIO& io = ImGui::GetIO();
-    ImGui::SetCursorScreenPos(ImVec2(rect.left, rect.top));
+    ImGui::SetCursorScreenPos(ImVec2(rect.x(), rect.y()));
     // True on the frame the button goes up over the area.
     const bool released_over = ImGui::InvisibleButton(id, ImVec2(std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)));
     AreaResponse r;
@@ -122,57 +122,58 @@ ImGuiMouseCursor toolkit_cursor(CanvasCursor c) {
 
 void paint_image(ImDrawList* painter, const EditorDocument& doc, const CanvasGeometry& geo, const CanvasFrame& out,
                  CanvasTextures& tex) {
-    const CanvasRect& r = geo.image;
+    const RectF& r = geo.image;
     if (!tex.image) {
         request_gui_repaint();
         return;
     }
     if (out.show_preview && tex.preview && doc.preview) {
         const ShapePreview& p = *doc.preview;
-        const CanvasRect q{r.left + float(p.x0) * geo.scale, r.top + float(p.y0) * geo.scale,
-                           r.left + float(int64_t(p.x0) + p.pixels.width) * geo.scale,
-                           r.top + float(int64_t(p.y0) + p.pixels.height) * geo.scale};
+        const RectF q = RectF::from_edges(r.x() + float(p.x0) * geo.scale, r.y() + float(p.y0) * geo.scale,
+                                          r.x() + float(int64_t(p.x0) + p.pixels.width) * geo.scale,
+                                          r.y() + float(int64_t(p.y0) + p.pixels.height) * geo.scale);
         for (const ImageStrip& s : image_strips_around(r, q)) {
-            painter->AddImage(tex.image->id(), ImVec2(s.screen.left, s.screen.top), ImVec2(s.screen.right, s.screen.bottom),
-                              ImVec2(s.uv.left, s.uv.top), ImVec2(s.uv.right, s.uv.bottom));
+            painter->AddImage(tex.image->id(), ImVec2(s.screen.x(), s.screen.y()),
+                              ImVec2(s.screen.right(), s.screen.bottom()), ImVec2(s.uv.x(), s.uv.y()),
+                              ImVec2(s.uv.right(), s.uv.bottom()));
         }
-        painter->AddImage(tex.preview->id(), ImVec2(q.left, q.top), ImVec2(q.right, q.bottom));
+        painter->AddImage(tex.preview->id(), ImVec2(q.x(), q.y()), ImVec2(q.right(), q.bottom()));
         return;
     }
-    painter->AddImage(tex.image->id(), ImVec2(r.left, r.top), ImVec2(r.right, r.bottom));
+    painter->AddImage(tex.image->id(), ImVec2(r.x(), r.y()), ImVec2(r.right(), r.bottom()));
 }
 
 void paint_marks(ImDrawList* painter, const CanvasGeometry& geo, const CanvasFrame& out) {
-    const CanvasRect& r = geo.image;
+    const RectF& r = geo.image;
     if (out.red_frame) {
-        for (const CanvasRect& bar : red_frame_bars(geo)) painter->AddRectFilled(ImVec2(bar.left, bar.top), ImVec2(bar.right, bar.bottom), u32(kFrameRed));
+        for (const RectF& bar : red_frame_bars(geo)) painter->AddRectFilled(ImVec2(bar.x(), bar.y()), ImVec2(bar.right(), bar.bottom()), u32(kFrameRed));
     }
-    painter->PushClipRect(ImVec2(r.left, r.top), ImVec2(r.right, r.bottom), true);
+    painter->PushClipRect(ImVec2(r.x(), r.y()), ImVec2(r.right(), r.bottom()), true);
     if (out.draft_box) {
         // Inside the box: the toolkit strokes along the middle of the edge.
         const float h = out.draft_width / 2;
-        const CanvasRect& b = *out.draft_box;
-        painter->AddRect(ImVec2(b.left + h, b.top + h), ImVec2(std::max(b.right - h, b.left + h), std::max(b.bottom - h, b.top + h)),
+        const RectF& b = *out.draft_box;
+        painter->AddRect(ImVec2(b.x() + h, b.y() + h), ImVec2(std::max(b.right() - h, b.x() + h), std::max(b.bottom() - h, b.y() + h)),
                          u32(out.draft_color), 0, 0, out.draft_width);
     }
     if (out.draft_path.size() >= 2) {
         std::vector<ImVec2> path;
         path.reserve(out.draft_path.size());
-        for (FloatPoint p : out.draft_path) path.push_back(v(p));
+        for (PointF p : out.draft_path) path.push_back(v(p));
         painter->AddPolyline(path.data(), int(path.size()), u32(out.draft_color), 0, out.draft_width);
     }
     painter->PopClipRect();
     const float h = kOutlineWidth / 2;
     if (out.selection_outline) {
-        const CanvasRect& b = *out.selection_outline;
-        painter->AddRect(ImVec2(b.left - h, b.top - h), ImVec2(b.right + h, b.bottom + h), u32(kSelection), 0, 0, kOutlineWidth);
+        const RectF& b = *out.selection_outline;
+        painter->AddRect(ImVec2(b.x() - h, b.y() - h), ImVec2(b.right() + h, b.bottom() + h), u32(kSelection), 0, 0, kOutlineWidth);
     }
     if (out.resize_outline) {
-        const CanvasRect& b = *out.resize_outline;
-        painter->AddRect(ImVec2(b.left + h, b.top + h), ImVec2(b.right - h, b.bottom - h), u32(kSelection), 0, 0, kOutlineWidth);
+        const RectF& b = *out.resize_outline;
+        painter->AddRect(ImVec2(b.x() + h, b.y() + h), ImVec2(b.right() - h, b.bottom() - h), u32(kSelection), 0, 0, kOutlineWidth);
     }
-    for (const CanvasRect& m : out.corner_marks) {
-        painter->AddRectFilled(ImVec2(m.left, m.top), ImVec2(m.right, m.bottom), u32(kSelection), kCornerRounding);
+    for (const RectF& m : out.corner_marks) {
+        painter->AddRectFilled(ImVec2(m.x(), m.y()), ImVec2(m.right(), m.bottom()), u32(kSelection), kCornerRounding);
     }
 }
 
@@ -180,7 +181,7 @@ void paint_frame_handles(ImDrawList* painter, const std::vector<CanvasHandle>& h
     for (size_t i = 0; i < handles.size(); ++i) {
         const CanvasHandle& h = handles[i];
         if (h.kind != HandleKind::Frame) continue;
-        const ImVec2 min(h.mark.left, h.mark.top), max(h.mark.right, h.mark.bottom);
+        const ImVec2 min(h.mark.x(), h.mark.y()), max(h.mark.right(), h.mark.bottom());
         if (h.dir_x == 0 && h.dir_y == 0) {
             add_shapes(painter, paint_glass_panel(min, max, kMoveHandleRadius, kMoveHandleFill, kMoveHandleBorder));
             ImFont* font = kit_fonts().pill ? kit_fonts().pill : ImGui::GetFont();  // the kit's 14-point face
@@ -196,7 +197,7 @@ void paint_frame_handles(ImDrawList* painter, const std::vector<CanvasHandle>& h
 
 void show_text_editor(EditorDocument& doc, const CanvasGeometry& geo) {
     if (!doc.text_edit.open) return;
-    const FloatPoint at = geo.screen_of(doc.text_edit.anchor);
+    const PointF at = geo.screen_of(doc.text_edit.anchor);
     ImGui::SetNextWindowPos(v(at));
     if (doc.text_edit.focus_request) ImGui::SetNextWindowFocus();
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
@@ -212,8 +213,8 @@ void show_text_editor(EditorDocument& doc, const CanvasGeometry& geo) {
 
 void show_number_window(EditorDocument& doc, const CanvasGeometry& geo) {
     if (!doc.number_edit.open) return;
-    const CanvasRect& r = geo.image;
-    ImGui::SetNextWindowPos(ImVec2((r.left + r.right) / 2, (r.top + r.bottom) / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    const RectF& r = geo.image;
+    ImGui::SetNextWindowPos(ImVec2((r.x() + r.right()) / 2, (r.y() + r.bottom()) / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     bool open = true;
     bool applied = false;
     if (ImGui::Begin(kNumberWindowTitle, &open,
@@ -233,8 +234,8 @@ CanvasResult run_editor_canvas(EditorDocument& doc, ImVec2 available_min, ImVec2
     const float ppp = window_look().pixels_per_point;
     const PointerInput pointer = read_pointer();
     bool repaint = false;
-    const CanvasGeometry geo =
-        begin_canvas_frame(doc, {available_min.x, available_min.y, available_max.x, available_max.y}, ppp, pointer, repaint);
+    const RectF available = RectF::from_edges(available_min.x, available_min.y, available_max.x, available_max.y);
+    const CanvasGeometry geo = begin_canvas_frame(doc, available, ppp, pointer, repaint);
 
     CanvasTextures& tex = canvas_textures();
     if (!tex.image || tex.image_generation != doc.generation) {

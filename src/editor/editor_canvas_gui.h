@@ -14,8 +14,8 @@
 namespace zelmot {
 
 struct CanvasResult {
-    CanvasRect image;                       // where the image lies, for the window's panels
-    std::optional<WindowDrag> window_drag;  // a frame handle asks the window host to move or resize
+    RectF image;                       // where the image lies, for the window's panels
+    std::optional<WindowDragKind> window_drag;  // a frame handle asks the window host to move or resize
 };
 
 // Once per frame while a document is open, with the rectangle the window leaves for the image.

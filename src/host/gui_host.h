@@ -9,24 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/geometry.h"
 #include "base/native_window.h"
 #include "base/repaint.h"
 
 namespace zelmot {
 
-struct PointSize {
-    float x = 0;
-    float y = 0;
-    bool operator==(const PointSize&) const = default;
-};
-
-// A secondary window as the per-frame logic asks for it (sizes in points).
+// A secondary window as the per-frame logic asks for it (position and sizes in points).
 struct ViewportSpec {
     std::string id;
     std::string title;
-    std::optional<PointSize> position;  // none: the system places it
-    PointSize inner_size;
-    PointSize min_inner_size;
+    std::optional<PointF> position_in_screen;  // none: the system places it
+    SizeF inner_size;
+    SizeF min_inner_size;
     bool resizable = true;
     bool transparent = false;
     bool decorations = true;  // the system frame

@@ -16,8 +16,8 @@ namespace zelmot {
 
 struct RootWindowOptions {
     std::string title;
-    PointSize inner_size;
-    PointSize min_inner_size;
+    SizeF inner_size;
+    SizeF min_inner_size;
     std::optional<RgbaBitmap> icon;
 };
 

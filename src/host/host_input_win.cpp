@@ -147,7 +147,7 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-        RECT rect{0, 0, LONG(window.min_size.x * scale), LONG(window.min_size.y * scale)};
+        RECT rect{0, 0, LONG(window.min_size.width * scale), LONG(window.min_size.height * scale)};
         AdjustWindowRectExForDpi(&rect, DWORD(GetWindowLongW(window.hwnd, GWL_STYLE)), FALSE,
                                  DWORD(GetWindowLongW(window.hwnd, GWL_EXSTYLE)), window.dpi);
         info->ptMinTrackSize = {rect.right - rect.left, rect.bottom - rect.top};

@@ -42,7 +42,7 @@ struct HostWindow : ViewportFrame {
     bool tracking_mouse = false;
     bool close_after_frame = false;  // the callback closed it
     int styled_dark = -1;  // the look last applied to the context
-    PointSize min_size;
+    SizeF min_size;
     ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;
     ViewportCallback callback;
 

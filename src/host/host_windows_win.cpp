@@ -26,9 +26,9 @@ UINT monitor_dpi(HMONITOR monitor) {
 
 UINT primary_dpi() { return monitor_dpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
 
-UINT dpi_for_point_position(PointSize position) {
+UINT dpi_for_point_position(PointF position) {
     struct Search {
-        PointSize position;
+        PointF position;
         UINT dpi = 0;
     } search{position};
     EnumDisplayMonitors(
@@ -75,12 +75,12 @@ HostWindow* open_window(const ViewportSpec& window_options) {
 
     // Sized in points: the DPI of the monitor it will open on. A position in points
     // belongs to the monitor that contains it once multiplied by that monitor's scale.
-    UINT dpi = window_options.position ? dpi_for_point_position(*window_options.position) : primary_dpi();
+    UINT dpi = window_options.position_in_screen ? dpi_for_point_position(*window_options.position_in_screen) : primary_dpi();
     const float scale = float(dpi) / 96.0f;
-    RECT rect{0, 0, LONG(window_options.inner_size.x * scale), LONG(window_options.inner_size.y * scale)};
+    RECT rect{0, 0, LONG(window_options.inner_size.width * scale), LONG(window_options.inner_size.height * scale)};
     AdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi);
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-    if (window_options.position) x = LONG(window_options.position->x * scale), y = LONG(window_options.position->y * scale);
+    if (const auto& at = window_options.position_in_screen) x = LONG(at->x * scale), y = LONG(at->y * scale);
     const std::wstring title = utf8_to_utf16_lossy(window_options.title);
     state.creating = window.get();
     window->hwnd = CreateWindowExW(ex_style, kWindowClass, title.c_str(), style, x, y, rect.right - rect.left,

@@ -417,7 +417,7 @@ EditorView show_editor(AppState& state, AppEnv& env) {
     if (view.capture_area) {
         const ScreenRect& area = *view.capture_area;
         const float s = env.windows.dpi_scale_at(area.x(), area.y());
-        window_options.position = PointSize{float(area.x()) / s, float(area.y()) / s};
+        window_options.position_in_screen = PointF{float(area.x()) / s, float(area.y()) / s};
         window_options.inner_size = {float(area.width()) / s, float(area.height()) / s};
     }
     env.gui.show_viewport(window_options, [input = editor_window_input(state, env)](ViewportFrame& frame) {

@@ -12,6 +12,7 @@
 
 #include "editor/annotation_render.h"
 #include "editor/fast_blur.h"
+#include "editor/pixel_raster.h"
 #include "base/platform.h"
 #include "support/scene.h"
 

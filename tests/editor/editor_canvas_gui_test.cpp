@@ -162,8 +162,8 @@ TEST_F(CanvasGui, FileFrameHandlesAskTheWindowToMoveOrResize) {
     frame({{148, 100}, false});
     frame({{148, 100}, true});
     const CanvasResult r = frame({{148 + 10, 100}, true});
-    EXPECT_EQ(r.window_drag, WindowDrag::East);
-    EXPECT_EQ(r.image, (CanvasRect{0, 55, 150, 145}));
+    EXPECT_EQ(r.window_drag, WindowDragKind::Right);
+    EXPECT_EQ(r.image, RectF::from_edges(0, 55, 150, 145));
     EXPECT_FALSE(frame({{148 + 20, 100}, true}).window_drag) << "once, at the drag's start";
     frame({{168, 100}, false});
     EXPECT_EQ(doc.crop, (CropRect{0, 0, 100, 60}));

@@ -9,6 +9,11 @@
 namespace zelmot {
 namespace {
 
+// Screen boxes in GUI points, by their edges.
+constexpr RectF box(float left, float top, float right, float bottom) {
+    return RectF::from_edges(left, top, right, bottom);
+}
+
 RgbaBitmap gradient(int32_t w, int32_t h) {
     RgbaBitmap b(w, h);
     for (int32_t y = 0; y < h; ++y) {
@@ -37,9 +42,9 @@ EditorDocument capture_document(int32_t w, int32_t h, ScreenRect selection) {
 // gesture until the release.
 class CanvasDriver {
 public:
-    CanvasDriver(EditorDocument& doc, CanvasRect available, float ppp = 1) : doc_(doc), available_(available), ppp_(ppp) {}
+    CanvasDriver(EditorDocument& doc, RectF available, float ppp = 1) : doc_(doc), available_(available), ppp_(ppp) {}
 
-    CanvasFrame press(FloatPoint p, bool double_click = false) {
+    CanvasFrame press(PointF p, bool double_click = false) {
         origin_ = last_ = p;
         held_ = true;
         dragging_ = false;
@@ -47,15 +52,15 @@ public:
         auto handles = begin(p, false, geo);
         target_ = kNone;
         for (size_t i = 0; i < handles.size() && target_ == kNone; ++i) {
-            if (handles[i].sense.contains(p)) target_ = int(i);
+            if (handles[i].sense.contains_with_edges(p)) target_ = int(i);
         }
-        if (target_ == kNone && geo.image.contains(p)) target_ = kCanvas;
+        if (target_ == kNone && geo.image.contains_with_edges(p)) target_ = kCanvas;
         AreaResponse r;
         r.hovered = r.clicked = true;
         r.double_clicked = double_click;
         return finish(p, false, geo, handles, r);
     }
-    CanvasFrame drag(FloatPoint p) {
+    CanvasFrame drag(PointF p) {
         CanvasGeometry geo;
         auto handles = begin(p, false, geo);
         AreaResponse r;
@@ -67,7 +72,7 @@ public:
         last_ = p;
         return finish(p, false, geo, handles, r);
     }
-    CanvasFrame release(FloatPoint p) {
+    CanvasFrame release(PointF p) {
         held_ = false;
         CanvasGeometry geo;
         auto handles = begin(p, true, geo);
@@ -80,18 +85,18 @@ public:
         target_ = kNone;
         return out;
     }
-    void click(FloatPoint p, bool double_click = false) {
+    void click(PointF p, bool double_click = false) {
         press(p, double_click);
         release(p);
     }
-    void drag_path(std::initializer_list<FloatPoint> path) {
+    void drag_path(std::initializer_list<PointF> path) {
         auto it = path.begin();
         press(*it);
         for (++it; it != path.end(); ++it) drag(*it);
         release(*(path.end() - 1));
     }
     // A frame without any button: hovering, or a key press.
-    CanvasFrame idle(FloatPoint p, bool delete_pressed = false, bool focus_taken = false) {
+    CanvasFrame idle(PointF p, bool delete_pressed = false, bool focus_taken = false) {
         CanvasGeometry geo;
         auto handles = begin(p, false, geo);
         delete_ = delete_pressed;
@@ -100,9 +105,9 @@ public:
         r.hovered = true;
         target_ = kNone;
         for (size_t i = 0; i < handles.size() && target_ == kNone; ++i) {
-            if (handles[i].sense.contains(p)) target_ = int(i);
+            if (handles[i].sense.contains_with_edges(p)) target_ = int(i);
         }
-        if (target_ == kNone && geo.image.contains(p)) target_ = kCanvas;
+        if (target_ == kNone && geo.image.contains_with_edges(p)) target_ = kCanvas;
         CanvasFrame out = finish(p, false, geo, handles, r);
         delete_ = focus_ = false;
         target_ = kNone;
@@ -115,13 +120,13 @@ public:
 private:
     static constexpr int kNone = -2, kCanvas = -1;
 
-    std::vector<CanvasHandle> begin(FloatPoint p, bool released, CanvasGeometry& geo) {
+    std::vector<CanvasHandle> begin(PointF p, bool released, CanvasGeometry& geo) {
         PointerInput pointer{origin_, p, held_, released};
         bool repaint = false;
         geo = begin_canvas_frame(doc_, available_, ppp_, pointer, repaint);
         return canvas_handles(doc_, geo);
     }
-    CanvasFrame finish(FloatPoint p, bool released, const CanvasGeometry& geo, const std::vector<CanvasHandle>& handles,
+    CanvasFrame finish(PointF p, bool released, const CanvasGeometry& geo, const std::vector<CanvasHandle>& handles,
                        AreaResponse r) {
         CanvasInput in;
         in.pointer = {origin_, p, held_, released};
@@ -140,15 +145,15 @@ private:
     }
 
     EditorDocument& doc_;
-    CanvasRect available_;
+    RectF available_;
     float ppp_;
-    FloatPoint origin_, last_, delta_;
+    PointF origin_, last_, delta_;
     bool held_ = false, dragging_ = false, shift_ = false, delete_ = false, focus_ = false;
     int target_ = kNone;
 };
 
 // A 100 x 60 image shown at one point per pixel from (0, 0).
-constexpr CanvasRect kExact{0, 0, 100, 60};
+constexpr RectF kExact = box(0, 0, 100, 60);
 
 std::vector<ImagePoint> points_of(const EditorDocument& doc, size_t i) { return doc.annotations.at(i)->points; }
 
@@ -159,31 +164,31 @@ TEST(CanvasPlacement, ScreenshotsLieWhereCapturedFilesFillTheAreaCentred) {
         const char* name;
         bool capture;
         float ppp;
-        CanvasRect available;
-        CanvasRect want;
+        RectF available;
+        RectF want;
         float scale;
     } cases[] = {
-        {"capture at ppp 1.5", true, 1.5f, {0, 0, 10, 10}, {200, 266.6667f, 333.3333f, 333.3333f}, 1 / 1.5f},
-        {"small file enlarged", false, 1, {0, 0, 800, 600}, {0, 100, 800, 500}, 8},
-        {"tall area", false, 1, {10, 20, 110, 420}, {10, 195, 110, 245}, 1},
-        {"empty area", false, 2, {5, 5, 5, 5}, {4.5f, 4.75f, 5.5f, 5.25f}, 0.01f},
+        {"capture at ppp 1.5", true, 1.5f, box(0, 0, 10, 10), box(200, 266.6667f, 333.3333f, 333.3333f), 1 / 1.5f},
+        {"small file enlarged", false, 1, box(0, 0, 800, 600), box(0, 100, 800, 500), 8},
+        {"tall area", false, 1, box(10, 20, 110, 420), box(10, 195, 110, 245), 1},
+        {"empty area", false, 2, box(5, 5, 5, 5), box(4.5f, 4.75f, 5.5f, 5.25f), 0.01f},
     };
     for (const Case& c : cases) {
         EditorDocument doc = c.capture ? capture_document(800, 600, {300, 400, 200, 100}) : file_document(100, 50);
         const CanvasGeometry g = place_canvas_image(doc, c.available, c.ppp);
         EXPECT_NEAR(g.scale, c.scale, 1e-4) << c.name;
-        EXPECT_NEAR(g.image.left, c.want.left, 1e-3) << c.name;
-        EXPECT_NEAR(g.image.top, c.want.top, 1e-3) << c.name;
-        EXPECT_NEAR(g.image.right, c.want.right, 1e-3) << c.name;
-        EXPECT_NEAR(g.image.bottom, c.want.bottom, 1e-3) << c.name;
+        EXPECT_NEAR(g.image.x(), c.want.x(), 1e-3) << c.name;
+        EXPECT_NEAR(g.image.y(), c.want.y(), 1e-3) << c.name;
+        EXPECT_NEAR(g.image.right(), c.want.right(), 1e-3) << c.name;
+        EXPECT_NEAR(g.image.bottom(), c.want.bottom(), 1e-3) << c.name;
     }
 }
 
 TEST(CanvasPlacement, PixelMappingClampsToTheEdgePixels) {
     EditorDocument doc = file_document(100, 50);
-    const CanvasGeometry g = place_canvas_image(doc, {0, 0, 800, 600}, 1);  // scale 8 from y 100
+    const CanvasGeometry g = place_canvas_image(doc, box(0, 0, 800, 600), 1);  // scale 8 from y 100
     struct Case {
-        FloatPoint screen;
+        PointF screen;
         ImagePoint pixel;
     } cases[] = {
         {{0, 100}, {0, 0}}, {{15.9f, 107.9f}, {1, 0}}, {{-50, 20}, {0, 0}}, {{900, 900}, {99, 49}}, {{799.9f, 499.9f}, {99, 49}},
@@ -197,33 +202,34 @@ TEST(CanvasPlacement, PixelMappingClampsToTheEdgePixels) {
 
 TEST(CanvasPlacement, RedFrameIsTwoPhysicalPixelsAndImageStripsLeaveThePreviewOut) {
     CanvasGeometry g;
-    g.image = {10, 20, 110, 70};
+    g.image = box(10, 20, 110, 70);
     g.ppp = 2;
     const auto bars = red_frame_bars(g);
     ASSERT_EQ(bars.size(), 4u);
-    EXPECT_EQ(bars[0], (CanvasRect{10, 20, 110, 21}));
-    EXPECT_EQ(bars[3], (CanvasRect{109, 20, 110, 70}));
-    g.image = {0, 0, 0.5f, 40};
-    EXPECT_EQ(red_frame_bars(g)[0].bottom, 0.5f);  // never thicker than the image
+    EXPECT_EQ(bars[0], box(10, 20, 110, 21));
+    EXPECT_EQ(bars[3], box(109, 20, 110, 70));
+    g.image = box(0, 0, 0.5f, 40);
+    EXPECT_EQ(red_frame_bars(g)[0].bottom(), 0.5f);  // never thicker than the image
 
     struct Case {
-        CanvasRect hole;
+        RectF hole;
         size_t strips;
     } cases[] = {
-        {{20, 10, 40, 30}, 4}, {{0, 0, 40, 30}, 2}, {{0, 0, 100, 50}, 0}, {{-10, 20, 110, 30}, 2}, {{60, 0, 100, 50}, 1},
+        {box(20, 10, 40, 30), 4}, {box(0, 0, 40, 30), 2},    {box(0, 0, 100, 50), 0},
+        {box(-10, 20, 110, 30), 2}, {box(60, 0, 100, 50), 1},
     };
-    const CanvasRect r{0, 0, 100, 50};
+    const RectF r = box(0, 0, 100, 50);
     for (const Case& c : cases) {
         const auto strips = image_strips_around(r, c.hole);
-        EXPECT_EQ(strips.size(), c.strips) << c.hole.left << "," << c.hole.top;
+        EXPECT_EQ(strips.size(), c.strips) << c.hole.x() << "," << c.hole.y();
         float area = 0;
         for (const ImageStrip& s : strips) {
             area += s.screen.width() * s.screen.height();
-            EXPECT_NEAR(s.uv.left, s.screen.left / 100, 1e-6);
-            EXPECT_NEAR(s.uv.bottom, s.screen.bottom / 50, 1e-6);
+            EXPECT_NEAR(s.uv.x(), s.screen.x() / 100, 1e-6);
+            EXPECT_NEAR(s.uv.bottom(), s.screen.bottom() / 50, 1e-6);
         }
-        const CanvasRect q{std::max(c.hole.left, 0.f), std::max(c.hole.top, 0.f), std::min(c.hole.right, 100.f),
-                           std::min(c.hole.bottom, 50.f)};
+        const RectF q = box(std::max(c.hole.x(), 0.f), std::max(c.hole.y(), 0.f), std::min(c.hole.right(), 100.f),
+                            std::min(c.hole.bottom(), 50.f));
         EXPECT_FLOAT_EQ(area + q.width() * q.height(), 5000) << "every pixel once";
     }
 }
@@ -260,7 +266,7 @@ TEST(CanvasDrawing, DragStoresEveryVisitedPixelAndCommitsOnRelease) {
 TEST(CanvasDrawing, ShiftMakesLinesAndArrowsHorizontalOrVertical) {
     struct Case {
         Tool tool;
-        FloatPoint to;
+        PointF to;
         ImagePoint want;
     } cases[] = {
         {Tool::Line, {50, 30}, {50, 20}},        {Tool::Line, {30, 50}, {20, 50}},
@@ -301,14 +307,14 @@ TEST(CanvasDrawing, OutlineToolsShowVectorDraftsInsteadOfPixels) {
         EditorDocument doc = file_document(100, 60);
         doc.tool = c.tool;
         doc.line_width = 6;
-        CanvasDriver canvas(doc, {0, 0, 200, 120});  // scale 2
+        CanvasDriver canvas(doc, box(0, 0, 200, 120));  // scale 2
         canvas.press({80, 60});
         canvas.drag({20, 100});
         const CanvasFrame f = canvas.drag({40, 20});
         EXPECT_FALSE(doc.preview) << int(c.tool);
         EXPECT_EQ(f.draft_box.has_value(), c.box);
         if (c.box) {
-            EXPECT_EQ(*f.draft_box, (CanvasRect{40, 20, 80, 60})) << "first and last point";
+            EXPECT_EQ(*f.draft_box, box(40, 20, 80, 60)) << "first and last point";
         }
         EXPECT_EQ(f.draft_path.size(), c.path);
         EXPECT_EQ(f.draft_width, 12);
@@ -401,7 +407,7 @@ EditorDocument with_two_rectangles() {
 
 TEST(CanvasSelection, ClicksPickTheTopmostBoxOrNothing) {
     struct Case {
-        FloatPoint at;
+        PointF at;
         std::optional<size_t> want;
     } cases[] = {
         {{35, 25}, 1}, {{15, 15}, 0}, {{6, 6}, 0} /* padding of 4 */, {{2, 50}, std::nullopt}, {{80, 10}, std::nullopt},
@@ -419,7 +425,7 @@ TEST(CanvasSelection, ClicksPickTheTopmostBoxOrNothing) {
 TEST(CanvasSelection, MovesRoundEachFrameAndStopAtTheImageEdge) {
     struct Case {
         const char* name;
-        std::vector<FloatPoint> path;  // from (15, 15), on the first rectangle
+        std::vector<PointF> path;  // from (15, 15), on the first rectangle
         ImagePoint first;
     } cases[] = {
         {"10.4 in one frame", {{25.4f, 15}}, {20, 10}},
@@ -432,7 +438,7 @@ TEST(CanvasSelection, MovesRoundEachFrameAndStopAtTheImageEdge) {
         CanvasDriver canvas(doc, kExact);
         canvas.press({15, 15});
         CanvasFrame f;
-        for (FloatPoint p : c.path) f = canvas.drag(p);
+        for (PointF p : c.path) f = canvas.drag(p);
         ASSERT_TRUE(f.selection_outline) << c.name;
         canvas.release(c.path.back());
         EXPECT_EQ(doc.selection, 0u) << c.name;
@@ -458,7 +464,7 @@ TEST(CanvasSelection, DeleteRemovesTheSelectionUnlessAFieldHasTheKeyboard) {
 TEST(CanvasSelection, CornerHandlesResizeByClampedFactors) {
     struct Case {
         const char* name;
-        FloatPoint to;
+        PointF to;
         ImagePoint first, last;
     } cases[] = {
         // Box (6, 6)-(44, 34), padding included; the bottom-right corner dragged.
@@ -472,7 +478,7 @@ TEST(CanvasSelection, CornerHandlesResizeByClampedFactors) {
         canvas.click({15, 15});
         const auto handles = canvas.handles();
         ASSERT_EQ(handles[2].kind, HandleKind::ObjectCorner);
-        EXPECT_EQ(handles[2].sense, (CanvasRect{38.5f, 28.5f, 49.5f, 39.5f}));
+        EXPECT_EQ(handles[2].sense, box(38.5f, 28.5f, 49.5f, 39.5f));
         EXPECT_EQ(canvas.idle({44, 34}).cursor, CanvasCursor::ResizeNwse);
         canvas.press({44, 34});
         const CanvasFrame f = canvas.drag(c.to);
@@ -491,12 +497,12 @@ TEST(CanvasSelection, TextFollowsTheVerticalFactorWithItsSize) {
     doc.stroke = {{50, 30}};
     commit_stroke(doc);
     doc.tool = Tool::Select;
-    CanvasDriver canvas(doc, {0, 0, 100, 120});
+    CanvasDriver canvas(doc, box(0, 0, 100, 120));
     canvas.click({50, 30});
     ASSERT_EQ(doc.selection, 0u);
     // Box 50 ± 21 each way: (29, 9)-(71, 51); dragging the bottom edge to 93 doubles it.
     const auto handles = canvas.handles();
-    EXPECT_EQ(handles[2].mark, (CanvasRect{68, 48, 74, 54}));
+    EXPECT_EQ(handles[2].mark, box(68, 48, 74, 54));
     canvas.press({71, 51});
     canvas.drag({71, 93});
     canvas.release({71, 93});
@@ -560,7 +566,7 @@ TEST(CanvasFrameHandles, ScreenshotCropFollowsTheHandles) {
     struct Case {
         const char* name;
         size_t handle;  // in the order of the nine directions
-        FloatPoint by;
+        PointF by;
         CropRect want;
     } cases[] = {
         {"left edge out", 3, {-30, 0}, {70, 60, 80, 40}},
@@ -572,11 +578,11 @@ TEST(CanvasFrameHandles, ScreenshotCropFollowsTheHandles) {
     };
     for (const Case& c : cases) {
         EditorDocument doc = capture_document(200, 150, {100, 60, 50, 40});
-        CanvasDriver canvas(doc, {0, 0, 10, 10});
+        CanvasDriver canvas(doc, box(0, 0, 10, 10));
         const auto handles = canvas.handles();
         ASSERT_EQ(handles.size(), 9u);
-        const CanvasRect s = handles[c.handle].sense;
-        const FloatPoint start{(s.left + s.right) / 2, (s.top + s.bottom) / 2};
+        const RectF s = handles[c.handle].sense;
+        const PointF start{(s.x() + s.right()) / 2, (s.y() + s.bottom()) / 2};
         canvas.press(start);
         EXPECT_TRUE(canvas.drag({start.x + c.by.x, start.y + c.by.y}).red_frame) << "the drag starts after the frame";
         const CanvasFrame dragging = canvas.drag({start.x + c.by.x, start.y + c.by.y});
@@ -594,18 +600,18 @@ TEST(CanvasFrameHandles, WideningACropShowsCapturedPixelsAndAReturnStoresNothing
     EditorDocument doc = capture_document(200, 150, {0, 0, 200, 150});
     const RgbaBitmap captured = doc.base;
     doc.tool = Tool::Crop;
-    CanvasDriver canvas(doc, {0, 0, 10, 10}, 2);  // scale 0.5
+    CanvasDriver canvas(doc, box(0, 0, 10, 10), 2);  // scale 0.5
     canvas.drag_path({{20, 10}, {40, 30}});      // pixels (40, 20)-(80, 60)
     ASSERT_EQ(doc.crop, (CropRect{40, 20, 41, 41}));
-    const CanvasRect left = canvas.handles()[3].sense;
-    const FloatPoint start{(left.left + left.right) / 2, (left.top + left.bottom) / 2};
+    const RectF left = canvas.handles()[3].sense;
+    const PointF start{(left.x() + left.right()) / 2, (left.y() + left.bottom()) / 2};
     canvas.drag_path({start, {start.x - 15, start.y}});  // 30 physical pixels
     EXPECT_EQ(doc.crop, (CropRect{10, 20, 71, 41}));
     EXPECT_EQ(doc.rendered.at(0, 0), captured.at(10, 20));
 
     const size_t steps = doc.undo.size();
-    const CanvasRect top = canvas.handles()[1].sense;
-    const FloatPoint t{(top.left + top.right) / 2, (top.top + top.bottom) / 2};
+    const RectF top = canvas.handles()[1].sense;
+    const PointF t{(top.x() + top.right()) / 2, (top.y() + top.bottom()) / 2};
     canvas.press(t);
     canvas.drag({t.x, t.y + 20});
     canvas.release(t);
@@ -614,21 +620,21 @@ TEST(CanvasFrameHandles, WideningACropShowsCapturedPixelsAndAReturnStoresNothing
 }
 
 TEST(CanvasFrameHandles, FileHandlesMoveAndResizeTheWindowNeverTheCrop) {
-    const WindowDrag want[9] = {WindowDrag::NorthWest, WindowDrag::North,     WindowDrag::NorthEast,
-                                WindowDrag::West,      WindowDrag::East,      WindowDrag::SouthWest,
-                                WindowDrag::South,     WindowDrag::SouthEast, WindowDrag::Move};
+    const WindowDragKind want[9] = {WindowDragKind::TopLeft, WindowDragKind::Top,     WindowDragKind::TopRight,
+                                WindowDragKind::Left,      WindowDragKind::Right,      WindowDragKind::BottomLeft,
+                                WindowDragKind::Bottom,     WindowDragKind::BottomRight, WindowDragKind::Move};
     const CanvasCursor cursors[9] = {CanvasCursor::ResizeNwse,     CanvasCursor::ResizeVertical, CanvasCursor::ResizeNesw,
                                      CanvasCursor::ResizeHorizontal, CanvasCursor::ResizeHorizontal, CanvasCursor::ResizeNesw,
                                      CanvasCursor::ResizeVertical, CanvasCursor::ResizeNwse,     CanvasCursor::Grab};
     EditorDocument doc = file_document(100, 60);
-    CanvasDriver canvas(doc, {0, 50, 100, 110});
+    CanvasDriver canvas(doc, box(0, 50, 100, 110));
     const auto handles = canvas.handles();
     ASSERT_EQ(handles.size(), 9u);
-    EXPECT_EQ(handles[8].sense, (CanvasRect{-5, 18, 105, 44}));
-    EXPECT_EQ(handles[0].mark, (CanvasRect{-4, 46, 4, 54}));
+    EXPECT_EQ(handles[8].sense, box(-5, 18, 105, 44));
+    EXPECT_EQ(handles[0].mark, box(-4, 46, 4, 54));
     for (size_t i = 0; i < 9; ++i) {
-        const CanvasRect s = handles[i].sense;
-        const FloatPoint p{(s.left + s.right) / 2, (s.top + s.bottom) / 2};
+        const RectF s = handles[i].sense;
+        const PointF p{(s.x() + s.right()) / 2, (s.y() + s.bottom()) / 2};
         EXPECT_EQ(canvas.idle(p).cursor, cursors[i]) << i;
         canvas.press(p);
         const CanvasFrame f = canvas.drag({p.x + 20, p.y + 20});

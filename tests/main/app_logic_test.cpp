@@ -378,8 +378,8 @@ TEST(CaptureOutcome, ScreenshotOpensEditorOverTheCaptureArea) {
         ASSERT_TRUE(bed.gui.shows("screenshot-editor"));
         const ViewportSpec& window_options = bed.gui.viewports.front();
         EXPECT_EQ(window_options.title, "Zelmot — редактор");
-        EXPECT_EQ(window_options.position, (PointSize{50, 25}));
-        EXPECT_EQ(window_options.inner_size, (PointSize{400, 300}));
+        EXPECT_EQ(window_options.position_in_screen, (PointF{50, 25}));
+        EXPECT_EQ(window_options.inner_size, (SizeF{400, 300}));
         EXPECT_FALSE(window_options.decorations);
         // The editor closing brings the main window back.
         bed.state->editor->state.document.reset();

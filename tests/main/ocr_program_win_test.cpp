@@ -241,8 +241,8 @@ std::optional<POINT> recognition_button(HWND editor, const RgbaBitmap& file_imag
     if (!GetClientRect(editor, &client)) return std::nullopt;
     auto doc = make_document_from_file(file_image);
     if (!doc) return std::nullopt;
-    const ContentRect content{0, 0, float(client.right), float(client.bottom)};
-    const CanvasRect image = place_canvas_image(*doc, canvas_available_rect(content), 1.0f).image;
+    const RectF content = RectF::from_edges(0, 0, float(client.right), float(client.bottom));
+    const RectF image = place_canvas_image(*doc, canvas_available_rect(content), 1.0f).image;
     const EditorPanelPlacement panels = place_editor_panels(image, content);
     return on_screen(editor, {LONG(panels.side + 19), LONG(panels.output_top + 19 + 42 * 2)});
 }

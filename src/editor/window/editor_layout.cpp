@@ -47,35 +47,35 @@ bool finite(float v) { return std::isfinite(v); }
 
 float clamp_between(float value, float lo, float hi) { return std::max(lo, std::min(value, hi)); }
 
-CanvasRect canvas_available_rect(const ContentRect& s) {
-    return {s.x0 + kCanvasLeft, s.y0 + kCanvasTop, s.x1 - kCanvasRight, s.y1 - kCanvasBottom};
+RectF canvas_available_rect(const RectF& s) {
+    return RectF::from_edges(s.x() + kCanvasLeft, s.y() + kCanvasTop, s.right() - kCanvasRight, s.bottom() - kCanvasBottom);
 }
 
-EditorPanelPlacement place_editor_panels(const CanvasRect& c, const ContentRect& s) {
+EditorPanelPlacement place_editor_panels(const RectF& c, const RectF& s) {
     EditorPanelPlacement p;
-    const float lo = s.y0 + kTopMargin;
-    p.top = clamp_between(c.top, lo, s.y1 - kActionsLowest);
-    p.output_top = std::min(std::max(c.bottom - kOutputAbove, p.top + kOutputBelowActions), s.y1 - kOutputLowest);
-    p.side = std::min(c.right + kSideGap, s.x1 - kSideLowest);
-    const float below = c.width() < kNarrowImage ? std::max(c.bottom + kToolsBelowImage, p.output_top + kToolsBelowOutput)
-                                                 : c.bottom + kToolsBelowImage;
-    p.tools_x = (c.left + c.right) / 2;
-    p.tools_y = clamp_between(below, lo, s.y1 - kToolsLowest);
-    p.status_x = c.left;
-    p.status_y = std::max(c.top - kStatusAbove, kStatusTopmost);
+    const float lo = s.y() + kTopMargin;
+    p.top = clamp_between(c.y(), lo, s.bottom() - kActionsLowest);
+    p.output_top = std::min(std::max(c.bottom() - kOutputAbove, p.top + kOutputBelowActions), s.bottom() - kOutputLowest);
+    p.side = std::min(c.right() + kSideGap, s.right() - kSideLowest);
+    const float below = c.width() < kNarrowImage ? std::max(c.bottom() + kToolsBelowImage, p.output_top + kToolsBelowOutput)
+                                                 : c.bottom() + kToolsBelowImage;
+    p.tools_x = (c.x() + c.right()) / 2;
+    p.tools_y = clamp_between(below, lo, s.bottom() - kToolsLowest);
+    p.status_x = c.x();
+    p.status_y = std::max(c.y() - kStatusAbove, kStatusTopmost);
     return p;
 }
 
-PanelAnchor keep_tools_panel_inside(PanelAnchor wanted, float width, float height, const ContentRect& s) {
+PointF keep_tools_panel_inside(PointF wanted, float width, float height, const RectF& s) {
     const float half = width / 2;
-    return {clamp_between(wanted.x, s.x0 + kToolsInset + half, s.x1 - kToolsInset - half),
-            clamp_between(wanted.y, s.y0 + kToolsInset, s.y1 - kToolsInset - height)};
+    return {clamp_between(wanted.x, s.x() + kToolsInset + half, s.right() - kToolsInset - half),
+            clamp_between(wanted.y, s.y() + kToolsInset, s.bottom() - kToolsInset - height)};
 }
 
-std::vector<ShapeRect> image_frame_shapes(const CanvasRect& c) {
+std::vector<ShapeRect> image_frame_shapes(const RectF& c) {
     std::vector<ShapeRect> shapes;
-    shapes.push_back({c.left, c.top, c.right, c.bottom, 0});
-    const float cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2;
+    shapes.push_back({c.x(), c.y(), c.right(), c.bottom(), 0});
+    const float cx = (c.x() + c.right()) / 2, cy = (c.y() + c.bottom()) / 2;
     const float half = std::min({c.width(), c.height(), kHandleSide}) / 2;
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
@@ -87,9 +87,9 @@ std::vector<ShapeRect> image_frame_shapes(const CanvasRect& c) {
     return shapes;
 }
 
-ShapeRect move_handle_shape(const CanvasRect& c) {
-    const float cx = (c.left + c.right) / 2;
-    return {cx - kMoveHalfWidth, c.top - kMoveTop, cx + kMoveHalfWidth, c.top - kMoveBottom, kMoveCorner};
+ShapeRect move_handle_shape(const RectF& c) {
+    const float cx = (c.x() + c.right()) / 2;
+    return {cx - kMoveHalfWidth, c.y() - kMoveTop, cx + kMoveHalfWidth, c.y() - kMoveBottom, kMoveCorner};
 }
 
 std::vector<RoundedRect> scale_shape_rects(std::span<const ShapeRect> pieces, float p) {

@@ -18,14 +18,11 @@ namespace zelmot {
 // std::clamp handed such bounds).
 float clamp_between(float value, float lo, float hi);
 
-// The window's content rectangle, points.
-struct ContentRect {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
+// `content` below is the window's content rectangle in GUI points.
 
 // Where the canvas may put the image: 38 left, 32 above, 110 right and 113 below are the
 // panels' room.
-CanvasRect canvas_available_rect(const ContentRect& content);
+RectF canvas_available_rect(const RectF& content);
 
 // The floating panels' places around the image C (points).
 struct EditorPanelPlacement {
@@ -36,19 +33,16 @@ struct EditorPanelPlacement {
     float tools_y = 0;
     float status_x = 0, status_y = 0;  // the status pill's top-left corner
 };
-EditorPanelPlacement place_editor_panels(const CanvasRect& image, const ContentRect& content);
+EditorPanelPlacement place_editor_panels(const RectF& image, const RectF& content);
 
 // The tools panel's top centre moved so that a panel of the size fits inside the content
 // rectangle shrunk by 8 on every side (its left and top edges win when it cannot fit).
-struct PanelAnchor {
-    float x = 0, y = 0;
-};
-PanelAnchor keep_tools_panel_inside(PanelAnchor wanted, float width, float height, const ContentRect& content);
+PointF keep_tools_panel_inside(PointF wanted_top_centre, float width, float height, const RectF& content);
 
 // The image (corner 0) and its eight frame handles (corner 2) for the window's shape.
-std::vector<ShapeRect> image_frame_shapes(const CanvasRect& image);
+std::vector<ShapeRect> image_frame_shapes(const RectF& image);
 // The move handle above the image (corner 5).
-ShapeRect move_handle_shape(const CanvasRect& image);
+ShapeRect move_handle_shape(const RectF& image);
 
 // Pieces in physical pixels: degenerate or non-finite ones dropped, edges rounded half away
 // from zero and saturated, corners made diameters.

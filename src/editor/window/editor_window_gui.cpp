@@ -44,21 +44,6 @@ constexpr ImGuiWindowFlags kAreaFlags = ImGuiWindowFlags_NoDecoration | ImGuiWin
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing;
 
-WindowDragKind drag_kind(WindowDrag drag) {
-    switch (drag) {
-    case WindowDrag::Move: return WindowDragKind::Move;
-    case WindowDrag::North: return WindowDragKind::Top;
-    case WindowDrag::South: return WindowDragKind::Bottom;
-    case WindowDrag::East: return WindowDragKind::Right;
-    case WindowDrag::West: return WindowDragKind::Left;
-    case WindowDrag::NorthEast: return WindowDragKind::TopRight;
-    case WindowDrag::SouthEast: return WindowDragKind::BottomRight;
-    case WindowDrag::NorthWest: return WindowDragKind::TopLeft;
-    case WindowDrag::SouthWest: return WindowDragKind::BottomLeft;
-    }
-    return WindowDragKind::Move;
-}
-
 bool escape_pressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false); }
 
 bool popup_open() { return ImGui::IsPopupOpen(0u, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
@@ -253,7 +238,7 @@ void update_editor_window_shape(EditorShared& shared, EditorContext& context, co
 
 void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFrame& frame) {
     const ImGuiIO& io = ImGui::GetIO();
-    const ContentRect content{0, 0, io.DisplaySize.x, io.DisplaySize.y};
+    const RectF content = RectF::from_edges(0, 0, io.DisplaySize.x, io.DisplaySize.y);
     HostActions actions(shared, context, frame);
 
     take_picker_outcome(shared, context);
@@ -271,8 +256,8 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
     update_glass_backdrop(shared.document);
     const EditorSettingsUpdate before = make_editor_settings_update(doc);
 
-    ImGui::SetNextWindowPos(ImVec2(content.x0, content.y0));
-    ImGui::SetNextWindowSize(ImVec2(content.x1 - content.x0, content.y1 - content.y0));
+    ImGui::SetNextWindowPos(ImVec2(content.x(), content.y()));
+    ImGui::SetNextWindowSize(ImVec2(content.width(), content.height()));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin(kCanvasWindow, nullptr,
@@ -280,19 +265,19 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::PopStyleVar(2);
-    const CanvasRect available = canvas_available_rect(content);
+    const RectF available = canvas_available_rect(content);
     const CanvasResult canvas =
-        run_editor_canvas(doc, ImVec2(available.left, available.top), ImVec2(available.right, available.bottom));
+        run_editor_canvas(doc, ImVec2(available.x(), available.y()), ImVec2(available.right(), available.bottom()));
     ImGui::End();
-    if (canvas.window_drag) frame.start_window_drag(drag_kind(*canvas.window_drag));
-    const CanvasRect& c = canvas.image;
+    if (canvas.window_drag) frame.start_window_drag(*canvas.window_drag);
+    const RectF& c = canvas.image;
     const float ppp = frame.pixels_per_point();
     const bool composed = frame.presents_through_composition();
 
     if (doc.frame_drag) {
         show_drag_outline(shared, context);
         // Open menus and windows stay clickable while a frame handle is dragged.
-        update_editor_window_shape(shared, context, {{c.left, c.top, c.right, c.bottom, 0}}, ppp, composed);
+        update_editor_window_shape(shared, context, {{c.x(), c.y(), c.right(), c.bottom(), 0}}, ppp, composed);
         return;
     }
     shared.drag_outline.reset();
@@ -303,11 +288,11 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
     // The tools panel, kept inside the window wherever the user's offset puts it.
     const ImVec2 offset = editor_toolbar_offset();
     const ImVec2 tools_size = last_area_size(kToolsArea);
-    const PanelAnchor tools_at =
+    const PointF tools_at =
         keep_tools_panel_inside({place.tools_x + offset.x, place.tools_y + offset.y}, tools_size.x, tools_size.y, content);
     ToolsPanelResult tools;
     if (begin_area(kToolsArea, ImVec2(tools_at.x, tools_at.y), ImVec2(0.5f, 0))) {
-        tools = show_editor_tools_panel(ImVec2(content.x0, content.y0), ImVec2(content.x1, content.y1), shared);
+        tools = show_editor_tools_panel(ImVec2(content.x(), content.y()), ImVec2(content.right(), content.bottom()), shared);
     }
     ImGui::End();
     shapes.push_back({tools.min.x, tools.min.y, tools.max.x, tools.max.y, kToolsCorner});

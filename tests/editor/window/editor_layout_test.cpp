@@ -9,40 +9,45 @@
 namespace zelmot {
 namespace {
 
+// GUI-point rectangles by their edges.
+constexpr RectF box(float left, float top, float right, float bottom) {
+    return RectF::from_edges(left, top, right, bottom);
+}
+
 // --- panel placement ------------------------------------------------------------------
 
 TEST(EditorPanels, PlacementAroundTheImage) {
     struct Case {
         const char* what;
-        CanvasRect image;
-        ContentRect window;
+        RectF image;
+        RectF window;
         float top, output_top, side, tools_y;
     } cases[] = {
         // 800 wide: the tools panel sits 20 under the image.
-        {"wide image", {100, 100, 900, 500}, {0, 0, 1200, 800}, 100, 372, 928, 520},
+        {"wide image", box(100, 100, 900, 500), box(0, 0, 1200, 800), 100, 372, 928, 520},
         // A short image 719.5 wide: below the output actions, 132 under their top.
-        {"narrow image", {100, 100, 819.5f, 200}, {0, 0, 1200, 800}, 100, 186, 847.5f, 318},
+        {"narrow image", box(100, 100, 819.5f, 200), box(0, 0, 1200, 800), 100, 186, 847.5f, 318},
         // Exactly 720 counts as wide: 20 under the image.
-        {"720 points", {100, 100, 820, 200}, {0, 0, 1200, 800}, 100, 186, 848, 220},
+        {"720 points", box(100, 100, 820, 200), box(0, 0, 1200, 800), 100, 186, 848, 220},
         // The top clamps to 4 below the window's top, the side 50 inside its right edge.
-        {"image above the window", {-50, -80, 1190, 200}, {0, 0, 1200, 800}, 4, 90, 1150, 220},
+        {"image above the window", box(-50, -80, 1190, 200), box(0, 0, 1200, 800), 4, 90, 1150, 220},
         // A low image: the actions stay 225 and 130 above the bottom, the tools 68 above it.
-        {"image at the bottom", {100, 500, 600, 790}, {0, 0, 1200, 800}, 500, 662, 628, 732},
+        {"image at the bottom", box(100, 500, 600, 790), box(0, 0, 1200, 800), 500, 662, 628, 732},
     };
     for (const Case& c : cases) {
         const EditorPanelPlacement p = place_editor_panels(c.image, c.window);
         EXPECT_FLOAT_EQ(p.top, c.top) << c.what;
         EXPECT_FLOAT_EQ(p.output_top, c.output_top) << c.what;
         EXPECT_FLOAT_EQ(p.side, c.side) << c.what;
-        EXPECT_FLOAT_EQ(p.tools_x, (c.image.left + c.image.right) / 2) << c.what;
+        EXPECT_FLOAT_EQ(p.tools_x, (c.image.x() + c.image.right()) / 2) << c.what;
         EXPECT_FLOAT_EQ(p.tools_y, c.tools_y) << c.what;
-        EXPECT_FLOAT_EQ(p.status_x, c.image.left) << c.what;
+        EXPECT_FLOAT_EQ(p.status_x, c.image.x()) << c.what;
     }
 }
 
 TEST(EditorPanels, AWindowShorterThanThePanelsStaysDefined) {
     // 60 points high: the clamps' lower bounds lie above their upper ones; the top margin wins.
-    const EditorPanelPlacement p = place_editor_panels({10, 10, 300, 50}, {0, 0, 400, 60});
+    const EditorPanelPlacement p = place_editor_panels(box(10, 10, 300, 50), box(0, 0, 400, 60));
     EXPECT_FLOAT_EQ(p.top, 4);
     EXPECT_FLOAT_EQ(p.tools_y, 4);
     EXPECT_FLOAT_EQ(p.output_top, -70);  // min(max(-78, 90), -70)
@@ -52,16 +57,16 @@ TEST(EditorPanels, AWindowShorterThanThePanelsStaysDefined) {
 }
 
 TEST(EditorPanels, StatusPillAboveTheImageButNotAboveTheWindow) {
-    EXPECT_FLOAT_EQ(place_editor_panels({0, 100, 50, 150}, {0, 0, 800, 600}).status_y, 74);
-    EXPECT_FLOAT_EQ(place_editor_panels({0, 20, 50, 150}, {0, 0, 800, 600}).status_y, 6);
+    EXPECT_FLOAT_EQ(place_editor_panels(box(0, 100, 50, 150), box(0, 0, 800, 600)).status_y, 74);
+    EXPECT_FLOAT_EQ(place_editor_panels(box(0, 20, 50, 150), box(0, 0, 800, 600)).status_y, 6);
 }
 
 TEST(EditorPanels, ToolsPanelKeptEightPointsInside) {
-    const ContentRect window{0, 0, 1000, 700};
+    const RectF window = box(0, 0, 1000, 700);
     struct Case {
-        PanelAnchor wanted;
+        PointF wanted;
         float width, height;
-        PanelAnchor kept;
+        PointF kept;
     } cases[] = {
         {{500, 300}, 400, 60, {500, 300}},  // inside: unchanged
         {{100, 300}, 400, 60, {208, 300}},  // left edge at 8
@@ -71,21 +76,21 @@ TEST(EditorPanels, ToolsPanelKeptEightPointsInside) {
         {{500, 300}, 1200, 60, {608, 300}},  // wider than the window: its left edge wins
     };
     for (const Case& c : cases) {
-        const PanelAnchor kept = keep_tools_panel_inside(c.wanted, c.width, c.height, window);
+        const PointF kept = keep_tools_panel_inside(c.wanted, c.width, c.height, window);
         EXPECT_FLOAT_EQ(kept.x, c.kept.x) << c.wanted.x << "," << c.wanted.y;
         EXPECT_FLOAT_EQ(kept.y, c.kept.y) << c.wanted.x << "," << c.wanted.y;
     }
 }
 
 TEST(EditorPanels, CanvasLeavesTheirRoomToThePanels) {
-    const CanvasRect a = canvas_available_rect({0, 0, 1000, 680});
-    EXPECT_EQ(a, (CanvasRect{38, 32, 890, 567}));
+    const RectF a = canvas_available_rect(box(0, 0, 1000, 680));
+    EXPECT_EQ(a, box(38, 32, 890, 567));
 }
 
 // --- window shape ----------------------------------------------------------------------
 
 TEST(EditorShape, ImageWithItsEightFrameHandlesAndTheMoveHandle) {
-    const std::vector<ShapeRect> shapes = image_frame_shapes({100, 50, 300, 150});
+    const std::vector<ShapeRect> shapes = image_frame_shapes(box(100, 50, 300, 150));
     ASSERT_EQ(shapes.size(), 9u);
     EXPECT_EQ(shapes[0], (ShapeRect{100, 50, 300, 150, 0}));
     // (i, j) = (-1, -1) first, (1, 1) last: squares of side 8 around the corners and edges.
@@ -93,8 +98,8 @@ TEST(EditorShape, ImageWithItsEightFrameHandlesAndTheMoveHandle) {
     EXPECT_EQ(shapes[8], (ShapeRect{296, 146, 304, 154, 2}));
     EXPECT_EQ(shapes[4], (ShapeRect{196, 46, 204, 54, 2})) << "(0, -1), the top edge's middle";
     // A tiny image gets handles no larger than itself.
-    EXPECT_EQ(image_frame_shapes({0, 0, 4, 6})[1], (ShapeRect{-2, -2, 2, 2, 2}));
-    EXPECT_EQ(move_handle_shape({100, 50, 300, 150}), (ShapeRect{145, 18, 255, 44, 5}));
+    EXPECT_EQ(image_frame_shapes(box(0, 0, 4, 6))[1], (ShapeRect{-2, -2, 2, 2, 2}));
+    EXPECT_EQ(move_handle_shape(box(100, 50, 300, 150)), (ShapeRect{145, 18, 255, 44, 5}));
 }
 
 TEST(EditorShape, PiecesInPhysicalPixels) {

@@ -84,9 +84,10 @@ constexpr RECT kScreen{0, 0, 1280, 800};  // the test bed's one monitor, at one 
 
 // Where the editor puts its panels around the image, as its layout says.
 EditorPanelPlacement panels() {
-    return place_editor_panels({float(kSelection.left), float(kSelection.top), float(kSelection.right),
-                                float(kSelection.bottom)},
-                               {float(kScreen.left), float(kScreen.top), float(kScreen.right), float(kScreen.bottom)});
+    return place_editor_panels(RectF::from_edges(float(kSelection.left), float(kSelection.top), float(kSelection.right),
+                                                 float(kSelection.bottom)),
+                               RectF::from_edges(float(kScreen.left), float(kScreen.top), float(kScreen.right),
+                                                 float(kScreen.bottom)));
 }
 // The centre of the n-th button of an action group (38 points, 4 apart).
 POINT action_button(float left, float top, int n) {
