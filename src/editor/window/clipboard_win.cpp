@@ -53,15 +53,15 @@ private:
     DWORD error_ = 0;
 };
 
-std::expected<void, std::string> hand_over(UINT format, GlobalBlock& block) {
-    if (!SetClipboardData(format, block.get())) return std::unexpected(last_os_error_text());
+std::expected<void, std::string> hand_over(ClipboardSetter set_data, UINT format, GlobalBlock& block) {
+    if (!set_data(format, block.get())) return std::unexpected(last_os_error_text());
     block.release();  // the clipboard owns it now
     return {};
 }
 
 }  // namespace
 
-std::expected<void, std::string> put_image_on_clipboard(HWND owner, const RgbaBitmap& image) {
+std::expected<void, std::string> put_image_on_clipboard(HWND owner, const RgbaBitmap& image, ClipboardSetter set_data) {
     auto dib_size = clipboard_dib_size(image);
     if (!dib_size) return std::unexpected(dib_size.error());
     // The PNG takes the longer: it is encoded while the bitmap is filled in.
@@ -91,8 +91,10 @@ std::expected<void, std::string> put_image_on_clipboard(HWND owner, const RgbaBi
     OpenClipboardScope clipboard(owner);
     if (!clipboard.open()) return std::unexpected(os_error_text(clipboard.error()));
     if (!EmptyClipboard()) return std::unexpected(last_os_error_text());
-    if (auto put = hand_over(CF_DIB, dib); !put) return put;
-    return hand_over(png_format, png_block);
+    if (auto put = hand_over(set_data, CF_DIB, dib); !put) return put;
+    // The old contents are gone and the bitmap is in: the copy is done with or without it.
+    (void)hand_over(set_data, png_format, png_block);
+    return {};
 }
 
 }  // namespace zelmot
