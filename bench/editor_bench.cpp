@@ -129,7 +129,7 @@ void BM_RerenderHundredAnnotations(benchmark::State& state) {
     add_hundred_mixed_annotations(doc);
     for (auto _ : state) {
         rerender_document(doc);
-        benchmark::DoNotOptimize(doc.rendered.pixels.data());
+        benchmark::DoNotOptimize(doc.rendered->pixels.data());
     }
 }
 BENCHMARK(BM_RerenderHundredAnnotations)->Unit(benchmark::kMillisecond);
@@ -186,7 +186,7 @@ void BM_CopyDraggedRectangleRegion(benchmark::State& state) {
     const ShapePreview region = *doc.preview;
     state.SetLabel(std::to_string(region.pixels.width) + " x " + std::to_string(region.pixels.height));
     for (auto _ : state) {
-        RgbaBitmap copy = sub_image(doc.rendered, region.x0, region.y0, region.pixels.width, region.pixels.height);
+        RgbaBitmap copy = sub_image(*doc.rendered, region.x0, region.y0, region.pixels.width, region.pixels.height);
         benchmark::DoNotOptimize(copy.pixels.data());
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "base/image_codecs.h"
@@ -46,15 +47,17 @@ void BM_ClipboardDibBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ClipboardDibBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ctrl+S: the image copy the editor hands over, then the worker's body, which names the
-// file, makes the folder, encodes and writes it whole. The file goes after each run, untimed.
+// Ctrl+S: the worker's body on the editor's image, which it is handed without a copy: it
+// names the file, makes the folder, encodes and writes it whole. The file goes after each
+// run, untimed.
 void BM_QuickSaveWorker(benchmark::State& state) {
     const auto dir = zelmot::temp_folder() / zelmot::path_from_utf8("zelmot-сохранение-bench");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+    const auto image = std::make_shared<const zelmot::RgbaBitmap>(fixture());
     for (auto _ : state) {
         auto [tx, rx] = zelmot::make_channel<zelmot::SaveOutcome>();
-        zelmot::SaveJob job{std::move(tx), dir, fixture(), zelmot::RepaintHandle(), zelmot::SaveMode::QuickSave};
+        zelmot::SaveJob job{std::move(tx), dir, image, zelmot::RepaintHandle(), zelmot::SaveMode::QuickSave};
         zelmot::run_save_screenshot_thread(std::move(job), nullptr);
         auto outcome = rx.try_recv();
         if (!outcome.value || !std::holds_alternative<zelmot::SaveSaved>(*outcome.value)) {

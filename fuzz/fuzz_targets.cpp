@@ -149,8 +149,8 @@ void annotation_scene(std::span<const uint8_t> input) {
                                         int32_t(in.u8())},
                                width, height);
     rerender_document(document);
-    FUZZ_CHECK(document.rendered.pixels.size() ==
-               size_t(document.rendered.width) * size_t(document.rendered.height) * 4);
+    FUZZ_CHECK(document.rendered->pixels.size() ==
+               size_t(document.rendered->width) * size_t(document.rendered->height) * 4);
 }
 
 }  // namespace zelmot::fuzz

@@ -76,7 +76,7 @@ WindowDragKind window_drag_of(int32_t dx, int32_t dy) {
 // [SECTION] Drawing tools
 
 void build_preview(EditorDocument& doc) {
-    const int32_t w = doc.rendered.width, h = doc.rendered.height;
+    const int32_t w = doc.rendered->width, h = doc.rendered->height;
     int64_t min_x = doc.stroke.front().x, max_x = min_x, min_y = doc.stroke.front().y, max_y = min_y;
     for (const ImagePoint& p : doc.stroke) {
         min_x = std::min<int64_t>(min_x, p.x), max_x = std::max<int64_t>(max_x, p.x);
@@ -88,7 +88,7 @@ void build_preview(EditorDocument& doc) {
     const int64_t cut_w = std::min(std::min<int64_t>(max_x + pad + 1, w) - x0, w - left);
     const int64_t cut_h = std::min(std::min<int64_t>(max_y + pad + 1, h) - y0, h - top);
     ShapePreview preview;
-    preview.pixels = sub_image(doc.rendered, int32_t(left), int32_t(top), int32_t(std::max<int64_t>(cut_w, 0)),
+    preview.pixels = sub_image(*doc.rendered, int32_t(left), int32_t(top), int32_t(std::max<int64_t>(cut_w, 0)),
                                int32_t(std::max<int64_t>(cut_h, 0)));
     preview.x0 = int32_t(x0);
     preview.y0 = int32_t(y0);
@@ -358,8 +358,8 @@ PointF CanvasGeometry::screen_of(ImagePoint p) const {
 CanvasGeometry place_canvas_image(const EditorDocument& doc, RectF available, float ppp) {
     CanvasGeometry g;
     g.ppp = ppp > 0 ? ppp : 1;
-    g.width = std::max(doc.rendered.width, 1);
-    g.height = std::max(doc.rendered.height, 1);
+    g.width = std::max(doc.rendered->width, 1);
+    g.height = std::max(doc.rendered->height, 1);
     if (doc.capture_area) {
         g.scale = 1 / g.ppp;
         const CropRect& c = doc.crop;

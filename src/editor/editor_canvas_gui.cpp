@@ -239,7 +239,7 @@ CanvasResult run_editor_canvas(EditorDocument& doc, ImVec2 available_min, ImVec2
 
     CanvasTextures& tex = canvas_textures();
     if (!tex.image || tex.image_generation != doc.generation) {
-        tex.image = GuiTexture::upload(doc.rendered);
+        tex.image = GuiTexture::upload(*doc.rendered);
         tex.image_generation = doc.generation;
     }
 
@@ -272,7 +272,7 @@ CanvasResult run_editor_canvas(EditorDocument& doc, ImVec2 available_min, ImVec2
         tex.preview.reset();
     }
     if (tex.image_generation != doc.generation) {
-        tex.image = GuiTexture::upload(doc.rendered);
+        tex.image = GuiTexture::upload(*doc.rendered);
         tex.image_generation = doc.generation;
     }
     paint_marks(painter, geo, out);

@@ -105,7 +105,7 @@ void commit_stroke(EditorDocument& doc) {
 
     push_undo_snapshot(doc);
     auto an = std::make_shared<Annotation>(make_annotation(doc, std::move(stroke)));
-    render_annotations(*an, doc.rendered, doc.font.get());
+    render_annotations(*an, doc.rendered.for_edit(), doc.font.get());
     for (ImagePoint& p : an->points) p = {p.x + doc.crop.x(), p.y + doc.crop.y()};
     doc.annotations.push_back(std::move(an));
     if (doc.tool == Tool::Numbering) doc.next_number += 1;

@@ -5,6 +5,9 @@
 // Two pixel spaces: base pixels (of `base`; annotation points and the crop are stored in
 // them) and rendered pixels (of `rendered`; rendered (x, y) is base (x + crop.x, y + crop.y)).
 //
+// `rendered` is handed to the save and recognition workers as it is (SharedBitmap): a later
+// edit draws into a private copy while a worker still holds the old one.
+//
 // The document holds no GPU objects. `generation` changes whenever `rendered` does; the GUI
 // layer uploads its texture again when the generation it uploaded differs; generations are
 // unique in the process, so they also tell documents apart.
@@ -22,6 +25,7 @@
 #include "editor/annotation.h"
 #include "editor/font_face.h"
 #include "base/rgba_bitmap.h"
+#include "base/shared_bitmap.h"
 
 namespace zelmot {
 
@@ -85,8 +89,8 @@ struct ShapePreview {
 
 struct EditorDocument {
     // Images
-    RgbaBitmap base;      // never drawn into
-    RgbaBitmap rendered;  // base with every annotation drawn in, cut to crop
+    RgbaBitmap base;        // never drawn into
+    SharedBitmap rendered;  // base with every annotation drawn in, cut to crop
     CropRect crop;
     std::optional<ScreenRect> capture_area;  // where base lay on the desktop, for a capture
     uint64_t generation = 0;                 // changes with every change of `rendered`

@@ -5,6 +5,7 @@
 #include "base/channel.h"
 #include "base/color_text.h"
 #include "base/error_text.h"
+#include "base/shared_bitmap.h"
 #include "base/shared_flag.h"
 #include "base/text_encoding.h"
 
@@ -63,6 +64,28 @@ TEST(SharedCells, FlagIsSharedByCopiesAndWriteOnceKeepsTheFirstValue) {
     EXPECT_TRUE(cell.set(5));
     EXPECT_FALSE(cell.set(6));
     EXPECT_EQ(reader.get(), 5);
+}
+
+TEST(SharedCells, ASharedBitmapsHolderKeepsWhatItWasGivenAndAnImageNobodyHoldsIsEditedInPlace) {
+    constexpr Rgba8 kOld{1, 2, 3, 4}, kNew{9, 9, 9, 9};
+    SharedBitmap image(RgbaBitmap(2, 1, kOld));
+    std::shared_ptr<const RgbaBitmap> held = image.share();
+    image.for_edit().set(0, 0, kNew);
+    EXPECT_EQ(held->at(0, 0), kOld) << "a holder's image never changes";
+    EXPECT_EQ(image->at(0, 0), kNew);
+
+    // Once the last holder let go, on its own thread, the next edit copies nothing.
+    held = image.share();
+    const RgbaBitmap* own = held.get();
+    std::thread([h = std::move(held)]() mutable { h.reset(); }).join();
+    image.for_edit().set(1, 0, kNew);
+    EXPECT_EQ(&*image, own);
+
+    // A copy of the owner shares the pixels until one of the two is edited.
+    SharedBitmap copy = image;
+    copy.for_edit().set(1, 0, kOld);
+    EXPECT_EQ(image->at(1, 0), kNew);
+    EXPECT_EQ(copy->at(1, 0), kOld);
 }
 
 TEST(ErrorText, OsAndComForms) {

@@ -69,7 +69,7 @@ TEST_F(CanvasGui, ADragDrawsARectangleWithAPreviewOnTheWay) {
     EXPECT_EQ(doc.annotations[0]->kind, Tool::Rectangle);
     EXPECT_EQ(doc.annotations[0]->points.front(), (ImagePoint{10, 10}));
     EXPECT_EQ(doc.annotations[0]->points.back(), (ImagePoint{50, 30}));
-    EXPECT_EQ(doc.rendered.at(30, 10), color);
+    EXPECT_EQ(doc.rendered->at(30, 10), color);
     frame({{150, 150}, false});
     EXPECT_EQ(shown({60, 61}), color) << "the document's texture was uploaded again";
     EXPECT_EQ(shown({60, 80}), kGrey);

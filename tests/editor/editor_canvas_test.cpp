@@ -260,7 +260,7 @@ TEST(CanvasDrawing, DragStoresEveryVisitedPixelAndCommitsOnRelease) {
     EXPECT_EQ(points_of(doc, 0), (std::vector<ImagePoint>{{10, 10}, {50, 30}, {40, 20}}));
     EXPECT_FALSE(doc.preview);
     EXPECT_EQ(doc.undo.size(), 1u);
-    EXPECT_EQ(doc.rendered.at(40, 15), drawing_color(doc.color)) << "the right edge ends at the last point";
+    EXPECT_EQ(doc.rendered->at(40, 15), drawing_color(doc.color)) << "the right edge ends at the last point";
 }
 
 TEST(CanvasDrawing, ShiftMakesLinesAndArrowsHorizontalOrVertical) {
@@ -327,7 +327,7 @@ TEST(CanvasDrawing, CropDragCutsTheImage) {
     CanvasDriver canvas(doc, kExact);
     canvas.drag_path({{10, 10}, {30, 40}});
     EXPECT_EQ(doc.crop, (CropRect{10, 10, 21, 31}));
-    EXPECT_EQ(doc.rendered.width, 21);
+    EXPECT_EQ(doc.rendered->width, 21);
 }
 
 // [SECTION] Click tools
@@ -607,7 +607,7 @@ TEST(CanvasFrameHandles, WideningACropShowsCapturedPixelsAndAReturnStoresNothing
     const PointF start{(left.x() + left.right()) / 2, (left.y() + left.bottom()) / 2};
     canvas.drag_path({start, {start.x - 15, start.y}});  // 30 physical pixels
     EXPECT_EQ(doc.crop, (CropRect{10, 20, 71, 41}));
-    EXPECT_EQ(doc.rendered.at(0, 0), captured.at(10, 20));
+    EXPECT_EQ(doc.rendered->at(0, 0), captured.at(10, 20));
 
     const size_t steps = doc.undo.size();
     const RectF top = canvas.handles()[1].sense;

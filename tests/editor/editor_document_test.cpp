@@ -87,7 +87,7 @@ TEST(Building, FromACaptureClampsTheSelectionAndRefusesAnEmptyOne) {
             continue;
         }
         EXPECT_EQ(doc->crop, c.crop) << c.name;
-        EXPECT_EQ(doc->rendered, sub_image(capture, c.crop.x(), c.crop.y(), c.crop.width(), c.crop.height())) << c.name;
+        EXPECT_EQ(*doc->rendered, sub_image(capture, c.crop.x(), c.crop.y(), c.crop.width(), c.crop.height())) << c.name;
         EXPECT_EQ(doc->base, capture);
         EXPECT_EQ(doc->capture_area, area);
     }
@@ -96,7 +96,7 @@ TEST(Building, FromACaptureClampsTheSelectionAndRefusesAnEmptyOne) {
 
 TEST(Building, FromAFileAndTheDefaults) {
     const EditorDocument doc = file_document(33, 21);
-    EXPECT_EQ(doc.rendered, doc.base);
+    EXPECT_EQ(*doc.rendered, doc.base);
     EXPECT_EQ(doc.crop, (CropRect{0, 0, 33, 21}));
     EXPECT_FALSE(doc.capture_area);
     EXPECT_EQ(doc.tool, Tool::ArrowNormal);
@@ -166,12 +166,12 @@ TEST(Commit, DrawsAtOnceAndStoresBasePixels) {
     Annotation drawn = *doc.annotations[0];
     drawn.points = stroke;
     render_annotations(drawn, want, nullptr);
-    EXPECT_EQ(doc.rendered, want);
+    EXPECT_EQ(*doc.rendered, want);
 
     // Drawing at once and drawing everything again agree.
-    const RgbaBitmap incremental = doc.rendered;
+    const RgbaBitmap incremental = *doc.rendered;
     rerender_document(doc);
-    EXPECT_EQ(doc.rendered, incremental);
+    EXPECT_EQ(*doc.rendered, incremental);
 }
 
 TEST(Commit, NothingIsStoredWithoutAStrokeOrAText) {
@@ -209,13 +209,13 @@ TEST(Crop, MeasuredInRenderedPixelsAndUndone) {
     EditorDocument doc = file_document(100, 80);
     draw_stroke(doc, Tool::Crop, {{10, 20}, {50, 60}, {40, 30}});
     EXPECT_EQ(doc.crop, (CropRect{10, 20, 31, 11}));
-    EXPECT_EQ(doc.rendered, sub_image(doc.base, 10, 20, 31, 11));
+    EXPECT_EQ(*doc.rendered, sub_image(doc.base, 10, 20, 31, 11));
     draw_stroke(doc, Tool::Crop, {{5, 4}, {5, 4}});
     EXPECT_EQ(doc.crop, (CropRect{15, 24, 1, 1}));  // a drag ending where it began
-    EXPECT_EQ(doc.rendered, sub_image(doc.base, 15, 24, 1, 1));
+    EXPECT_EQ(*doc.rendered, sub_image(doc.base, 15, 24, 1, 1));
     undo_last_change(doc);
     EXPECT_EQ(doc.crop, (CropRect{10, 20, 31, 11}));
-    EXPECT_EQ(doc.rendered, sub_image(doc.base, 10, 20, 31, 11));
+    EXPECT_EQ(*doc.rendered, sub_image(doc.base, 10, 20, 31, 11));
     // A stroke reaching past the image gives a crop inside it.
     draw_stroke(doc, Tool::Crop, {{0, 0}, {500, 500}});
     EXPECT_EQ(doc.crop, (CropRect{10, 20, 90, 60}));
@@ -249,7 +249,7 @@ TEST(Undo, ANewChangeAfterUndoEmptiesRedoAndRedoRestoresExactly) {
     draw_stroke(doc, Tool::Numbering, {{10, 10}});
     const std::vector<AnnotationPtr> annotations = doc.annotations;
     const CropRect crop = doc.crop;
-    const RgbaBitmap rendered = doc.rendered;
+    const RgbaBitmap rendered = *doc.rendered;
     undo_last_change(doc);
     undo_last_change(doc);
     EXPECT_EQ(doc.redo.size(), 2u);
@@ -258,7 +258,7 @@ TEST(Undo, ANewChangeAfterUndoEmptiesRedoAndRedoRestoresExactly) {
     EXPECT_EQ(doc.annotations, annotations);
     EXPECT_EQ(doc.crop, crop);
     EXPECT_EQ(doc.next_number, 2);
-    EXPECT_EQ(doc.rendered, rendered);
+    EXPECT_EQ(*doc.rendered, rendered);
 
     undo_last_change(doc);
     draw_stroke(doc, Tool::Rectangle, {{3, 3}, {9, 9}});
@@ -280,7 +280,7 @@ TEST(Badges, NumbersFollowUndoAndClear) {
     EXPECT_TRUE(doc.annotations.empty());
     EXPECT_EQ(doc.next_number, 1);
     EXPECT_FALSE(doc.selection);
-    EXPECT_EQ(doc.rendered, doc.base);
+    EXPECT_EQ(*doc.rendered, doc.base);
     undo_last_change(doc);
     EXPECT_EQ(doc.annotations.size(), 2u);
     EXPECT_EQ(doc.next_number, 3);
@@ -306,9 +306,9 @@ TEST(Recolour, CopiesOnWriteAndIsOneUndoStep) {
     EXPECT_EQ(doc.annotations[0]->color, kBlue);
     EXPECT_NE(doc.annotations[0], shared);  // the snapshot's record was left alone
     EXPECT_EQ(shared->color, (Rgba8{240, 65, 65, 255}));
-    EXPECT_EQ(doc.rendered.at(10, 10), kBlue);
+    EXPECT_EQ(doc.rendered->at(10, 10), kBlue);
     undo_last_change(doc);
-    EXPECT_EQ(doc.rendered.at(10, 10), (Rgba8{240, 65, 65, 255}));
+    EXPECT_EQ(doc.rendered->at(10, 10), (Rgba8{240, 65, 65, 255}));
 
     doc.selection = 7;  // stale after some change
     recolor_selected(doc, kBlue);

@@ -29,6 +29,6 @@ std::optional<ScreenRect> EditorDocumentOps::capture_area(const EditorDocument& 
     return document.capture_area;
 }
 
-RgbaBitmap EditorDocumentOps::rendered_image(const EditorDocument& document) const { return document.rendered; }
+RgbaBitmap EditorDocumentOps::rendered_image(const EditorDocument& document) const { return *document.rendered; }
 
 }  // namespace zelmot

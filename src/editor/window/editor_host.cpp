@@ -23,7 +23,7 @@ void close_editor(EditorShared& shared, EditorContext& context) {
 bool copy_image_and_close_editor(EditorShared& shared, EditorContext& context) {
     if (!shared.document) return false;
     const NativeWindow owner = context.platform.find_editor_window().value_or(nullptr);
-    if (auto copied = context.platform.copy_image(shared.document->rendered, owner); !copied) {
+    if (auto copied = context.platform.copy_image(*shared.document->rendered, owner); !copied) {
         shared.status = fmt::format("Не удалось скопировать: {}", copied.error());
         return false;
     }
@@ -38,7 +38,7 @@ void start_saving_image(EditorShared& shared, EditorContext& context, SaveMode m
     SaveJob job;
     job.outcome_tx = std::move(tx);
     job.folder = shared.settings.screenshot_dir;
-    job.image = shared.document->rendered;
+    job.image = shared.document->rendered.share();  // not copied: the next edit draws into a copy
     job.repaint = context.repaint;
     job.mode = mode;
     job.owner = context.platform.find_editor_window().value_or(nullptr);
@@ -57,7 +57,7 @@ void start_ocr(EditorShared& shared, EditorContext& context) {
     auto [tx, rx] = make_channel<OcrOutcome>();
     RecognitionJob job;
     job.outcome_tx = std::move(tx);
-    job.image = shared.document->rendered;
+    job.image = shared.document->rendered.share();
     job.language = shared.recognition_language;
     job.repaint = context.repaint;
     context.platform.start_recognition(std::move(job));
@@ -121,8 +121,10 @@ RgbaBitmap make_backdrop_image(const RgbaBitmap& capture) {
 }
 
 void run_ocr_thread(RecognitionJob job, const TextRecognizer& recognize) {
-    OcrOutcome outcome = recognize ? recognize(std::move(job.image), job.language)
+    // Recognition prepares its image in place: it gets a copy of its own.
+    OcrOutcome outcome = recognize ? recognize(RgbaBitmap(*job.image), job.language)
                                    : OcrOutcome{OcrFailed{"Распознавание текста недоступно"}};
+    job.image.reset();
     (void)job.outcome_tx.send(std::move(outcome));  // nobody listening any more is fine
     job.repaint.repaint_of(kOcrViewportId);
 }

@@ -30,9 +30,9 @@ inline constexpr std::string_view kOcrViewportId = "ocr";
 // What a save worker owns: nothing of the editor, only copies and its channel end.
 struct SaveJob {
     Sender<SaveOutcome> outcome_tx;
-    std::filesystem::path folder;  // the save folder setting
-    RgbaBitmap image;              // a copy of the rendered image
-    RepaintHandle repaint;         // wakes the editor window
+    std::filesystem::path folder;             // the save folder setting
+    std::shared_ptr<const RgbaBitmap> image;  // the rendered image as it was asked for; edits never reach it
+    RepaintHandle repaint;                    // wakes the editor window
     SaveMode mode = SaveMode::QuickSave;
     NativeWindow owner = nullptr;  // the save dialog's owner, the editor window
 };
@@ -40,9 +40,9 @@ struct SaveJob {
 // What a recognition worker owns.
 struct RecognitionJob {
     Sender<OcrOutcome> outcome_tx;
-    RgbaBitmap image;
-    std::string language;   // empty: the Windows language
-    RepaintHandle repaint;  // wakes the text-recognition window
+    std::shared_ptr<const RgbaBitmap> image;  // as for the save; the worker copies it, since recognition changes its input
+    std::string language;                     // empty: the Windows language
+    RepaintHandle repaint;                    // wakes the text-recognition window
 };
 
 // The editor's native window as the application finds it (by its title) and hides it; main

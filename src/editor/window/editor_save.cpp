@@ -23,7 +23,7 @@ std::expected<std::vector<uint8_t>, std::string> encode_screenshot(const std::fi
 SaveOutcome quick_save(const SaveJob& job) {
     const std::filesystem::path name = path_from_utf8(make_timestamped_file_name(kScreenshotPrefix, "png"));
     if (auto made = create_folders(job.folder); !made) return SaveFailed{made.error()};
-    if (auto written = write_screenshot(job.folder / name, job.image); !written) return SaveFailed{written.error()};
+    if (auto written = write_screenshot(job.folder / name, *job.image); !written) return SaveFailed{written.error()};
     return SaveSaved{};
 }
 
@@ -36,7 +36,7 @@ SaveOutcome save_as(const SaveJob& job, const SaveDialog& dialog) {
     if (dialog) chosen = dialog(request);
     if (!chosen) return SaveFailed{chosen.error()};
     if (!*chosen) return SaveCancelled{};
-    if (auto written = write_screenshot(save_as_path(std::move(**chosen)), job.image); !written) {
+    if (auto written = write_screenshot(save_as_path(std::move(**chosen)), *job.image); !written) {
         return SaveFailed{written.error()};
     }
     return SaveSaved{};
@@ -65,6 +65,7 @@ void run_save_screenshot_thread(SaveJob job, const SaveDialog& dialog) {
     } catch (const std::exception& e) {
         outcome = SaveFailed{e.what()};  // out of memory and the like: reported, never fatal
     }
+    job.image.reset();  // the editor's next edit then needs no copy
     (void)job.outcome_tx.send(std::move(outcome));  // nobody listening any more is fine
     job.repaint.repaint_of(kEditorViewportId);
 }

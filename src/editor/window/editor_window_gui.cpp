@@ -159,8 +159,8 @@ ImVec2 last_area_size(const char* id) {
 // The image size, or the status when there is one.
 void show_status_pill(const EditorShared& shared, ImVec2 at) {
     const std::string text = !shared.status.empty() ? shared.status
-                                                    : fmt::format("{} × {} px", shared.document->rendered.width,
-                                                                  shared.document->rendered.height);
+                                                    : fmt::format("{} × {} px", shared.document->rendered->width,
+                                                                  shared.document->rendered->height);
     if (begin_area(kStatusArea, at, ImVec2(0, 0), ImGuiWindowFlags_NoInputs)) {
         const ImVec2 size = ImGui::CalcTextSize(text.c_str()) + kStatusMarginMin + kStatusMarginMax;
         const ImVec2 min = ImGui::GetCursorScreenPos();

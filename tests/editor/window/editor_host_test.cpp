@@ -42,6 +42,12 @@ DocumentPtr document_of(RgbaBitmap image) {
     return std::make_shared<EditorDocument>(std::move(*doc));
 }
 
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
 // The shared state with a document, on a fake platform.
 struct Editor {
     Editor() {
@@ -90,7 +96,7 @@ TEST(EditorCopy, ClosesOnSuccessAndStaysWithTheReasonOnFailure) {
     EXPECT_EQ(e.platform.instant_hides, 0);
 
     e.platform.clipboard_error.reset();
-    const RgbaBitmap rendered = e.shared.document->rendered;
+    const RgbaBitmap rendered = *e.shared.document->rendered;
     EXPECT_TRUE(copy_image_and_close_editor(e.shared, e.context));
     ASSERT_EQ(e.platform.clipboard.size(), 1u);
     EXPECT_EQ(e.platform.clipboard[0], rendered);
@@ -111,7 +117,7 @@ TEST(EditorSave, OneSaveAtATimeAndItsOutcomes) {
     SaveJob& job = e.platform.saves[0];
     EXPECT_EQ(job.mode, SaveMode::QuickSave);
     EXPECT_EQ(job.folder, std::filesystem::path("D:/Снимки"));
-    EXPECT_EQ(job.image, e.shared.document->rendered);
+    EXPECT_EQ(job.image.get(), &*e.shared.document->rendered) << "handed over, not copied";
     EXPECT_EQ(job.owner, kEditorWindow);
 
     // A worker gone without a word counts as still running.
@@ -141,6 +147,35 @@ TEST(EditorSave, OneSaveAtATimeAndItsOutcomes) {
     EXPECT_EQ(e.platform.saves.size(), 4u);
 }
 
+// A filled box drawn into the document as the canvas commits it.
+void draw_box(EditorDocument& doc) {
+    doc.tool = Tool::FilledRectangle;
+    doc.stroke = {{1, 1}, {3, 2}};
+    commit_stroke(doc);
+}
+
+TEST(EditorSave, AnEditAfterTheRequestNeverReachesTheFileBeingWritten) {
+    test::TempDir dir;
+    Editor e;
+    e.shared.settings.screenshot_dir = dir.path();
+    const RgbaBitmap asked = *e.shared.document->rendered;
+    start_saving_image(e.shared, e.context, SaveMode::QuickSave);
+    ASSERT_EQ(e.platform.saves.size(), 1u);
+
+    // Drawn into the image in place, while the worker has not written yet.
+    draw_box(*e.shared.document);
+    const RgbaBitmap drawn = *e.shared.document->rendered;
+    ASSERT_NE(drawn, asked);
+
+    run_save_screenshot_thread(std::move(e.platform.saves[0]), nullptr);
+    const auto names = files_in(dir.path());
+    ASSERT_EQ(names.size(), 1u);
+    auto written = read_image_file(dir.path() / names[0]);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(*written, asked);
+    EXPECT_EQ(*e.shared.document->rendered, drawn) << "the editor keeps the edit";
+}
+
 TEST(EditorRecognition, TheEditorStartsOneAndTheWindowReplacesIt) {
     Editor e;
     e.shared.settings.ocr_language = "ru-RU";
@@ -162,7 +197,7 @@ TEST(EditorRecognition, TheEditorStartsOneAndTheWindowReplacesIt) {
 
     // The worker's body sends what the recogniser read and wakes the window.
     auto [tx, rx] = make_channel<OcrOutcome>();
-    RecognitionJob job{std::move(tx), gradient(3, 2), "en-US", RepaintHandle(e.repaints)};
+    RecognitionJob job{std::move(tx), std::make_shared<const RgbaBitmap>(gradient(3, 2)), "en-US", RepaintHandle(e.repaints)};
     run_ocr_thread(std::move(job), [](RgbaBitmap image, std::string_view tag) -> OcrOutcome {
         return OcrText{std::to_string(image.width) + " " + std::string(tag), "English"};
     });
@@ -292,7 +327,8 @@ SaveRun run_save(const std::filesystem::path& folder, SaveMode mode,
                  RgbaBitmap image = gradient(20, 10)) {
     auto [tx, rx] = make_channel<SaveOutcome>();
     auto repaints = std::make_shared<FakeRepaints>();
-    SaveJob job{std::move(tx), folder, std::move(image), RepaintHandle(repaints), mode, kEditorWindow};
+    SaveJob job{std::move(tx), folder, std::make_shared<const RgbaBitmap>(std::move(image)), RepaintHandle(repaints), mode,
+                kEditorWindow};
     SaveRun run;
     run_save_screenshot_thread(std::move(job), [&](const SaveDialogRequest& request) {
         run.asked = request;
@@ -303,12 +339,6 @@ SaveRun run_save(const std::filesystem::path& folder, SaveMode mode,
     EXPECT_TRUE(repaints->has("screenshot-editor"));
     if (got.has_value()) run.outcome = std::move(*got.value);
     return run;
-}
-
-std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    return names;
 }
 
 TEST(SaveWorker, QuickSaveCreatesTheFolderAndWritesATimestampedPng) {
