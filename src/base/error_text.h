@@ -7,6 +7,9 @@
 
 namespace zelmot {
 
+// What the user reads when an allocation failed, in place of the library's own text.
+inline constexpr const char* kOutOfMemoryText = "недостаточно памяти";
+
 // "<message> (os error N)"; with no system message, "OS Error N (FormatMessageW() returned
 // error M) (os error N)". Trailing line breaks and blanks of the message are dropped.
 std::string format_os_error_text(const std::optional<std::string>& system_message, uint32_t code,

@@ -7,6 +7,7 @@
 
 #include "base/platform.h"
 #include "base/png_writer.h"
+#include "base/text_encoding.h"
 
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -257,8 +258,10 @@ std::expected<void, std::string> check_encodable(const RgbaBitmap& image) {
 }  // namespace
 
 std::optional<ImageFormat> image_format_from_extension(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    if (ext.empty()) return std::nullopt;
+    // Not path::string(): on Windows it throws for a name the ANSI code page cannot spell.
+    auto utf8 = path_to_utf8(path.extension());
+    if (!utf8 || utf8->empty()) return std::nullopt;
+    std::string ext = std::move(*utf8);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; });
     if (ext == ".png") return ImageFormat::Png;
     if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::Jpeg;

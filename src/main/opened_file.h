@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/error_text.h"
 #include "main/worker_outcomes.h"
 
 namespace zelmot {
@@ -15,7 +16,5 @@ bool has_video_extension(const std::filesystem::path& path);
 // A video by its extension, else the image decoded by the codecs (their error text). A
 // system short of memory for the image gives an error text too, not an exception.
 std::expected<OpenedFile, std::string> load_opened_file(const std::filesystem::path& path);
-
-inline constexpr const char* kOutOfMemoryText = "недостаточно памяти";
 
 }  // namespace zelmot

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,7 @@ struct FakeEditorPlatform final : EditorPlatform {
     std::vector<AppliedShape> shapes;
     std::vector<SaveJob> saves;
     std::vector<RecognitionJob> recognitions;
+    std::exception_ptr start_throws;  // what starting a worker throws, as a thread that cannot be made
 
     std::optional<NativeWindow> find_editor_window() const override { return window; }
     void hide_window_instantly() override { ++instant_hides; }
@@ -107,8 +109,14 @@ struct FakeEditorPlatform final : EditorPlatform {
         shapes.push_back({shape, first, at_once});
         return true;
     }
-    void start_save(SaveJob job) override { saves.push_back(std::move(job)); }
-    void start_recognition(RecognitionJob job) override { recognitions.push_back(std::move(job)); }
+    void start_save(SaveJob job) override {
+        if (start_throws) std::rethrow_exception(start_throws);
+        saves.push_back(std::move(job));
+    }
+    void start_recognition(RecognitionJob job) override {
+        if (start_throws) std::rethrow_exception(start_throws);
+        recognitions.push_back(std::move(job));
+    }
 };
 
 }  // namespace zelmot::test

@@ -5,6 +5,7 @@
 #include "base/image_resize.h"
 #include "editor/editor_document.h"
 #include "editor/fast_blur.h"
+#include "ocr/ocr_engine.h"
 
 namespace zelmot {
 
@@ -31,18 +32,50 @@ bool copy_image_and_close_editor(EditorShared& shared, EditorContext& context) {
     return true;
 }
 
+namespace {
+
+// The one place a save outcome reaches the editor: from the worker, or from a start that failed.
+bool apply_save_outcome(EditorShared& shared, EditorContext& context, const SaveOutcome& outcome) {
+    if (std::holds_alternative<SaveSaved>(outcome)) {
+        close_editor(shared, context);
+        return true;
+    }
+    if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {
+        shared.status = fmt::format("Не удалось сохранить: {}", failed->text);
+    }
+    return false;
+}
+
+void show_recognition_failure(EditorShared& shared, std::string_view text) {
+    shared.recognition_rx.reset();
+    shared.recognized_text = std::string();
+    shared.recognition_status = recognition_unavailable_text(text);
+}
+
+}  // namespace
+
 void start_saving_image(EditorShared& shared, EditorContext& context, SaveMode mode) {
     if (!shared.document || shared.save_rx) return;
-    auto [tx, rx] = make_channel<SaveOutcome>();
-    shared.save_rx = std::move(rx);
-    SaveJob job;
-    job.outcome_tx = std::move(tx);
-    job.folder = shared.settings.screenshot_dir;
-    job.image = shared.document->rendered.share();  // not copied: the next edit draws into a copy
-    job.repaint = context.repaint;
-    job.mode = mode;
-    job.owner = context.platform.find_editor_window().value_or(nullptr);
-    context.platform.start_save(std::move(job));
+    std::optional<Receiver<SaveOutcome>> started;
+    const std::optional<std::string> failed = worker_failure(
+        [&] {
+            auto [tx, rx] = make_channel<SaveOutcome>();
+            SaveJob job;
+            job.outcome_tx = std::move(tx);
+            job.folder = shared.settings.screenshot_dir;
+            job.image = shared.document->rendered.share();  // not copied: the next edit draws into a copy
+            job.repaint = context.repaint;
+            job.mode = mode;
+            job.owner = context.platform.find_editor_window().value_or(nullptr);
+            context.platform.start_save(std::move(job));
+            started = std::move(rx);
+        },
+        kWorkerStartFailedText);
+    if (failed) {
+        apply_save_outcome(shared, context, SaveFailed{*failed});
+        return;
+    }
+    shared.save_rx = std::move(started);
 }
 
 void start_ocr_from_editor(EditorShared& shared, EditorContext& context) {
@@ -54,14 +87,24 @@ void start_ocr_from_editor(EditorShared& shared, EditorContext& context) {
 
 void start_ocr(EditorShared& shared, EditorContext& context) {
     if (!shared.document) return;
-    auto [tx, rx] = make_channel<OcrOutcome>();
-    RecognitionJob job;
-    job.outcome_tx = std::move(tx);
-    job.image = shared.document->rendered.share();
-    job.language = shared.recognition_language;
-    job.repaint = context.repaint;
-    context.platform.start_recognition(std::move(job));
-    shared.recognition_rx = std::move(rx);  // an older one is dropped with its result
+    std::optional<Receiver<OcrOutcome>> started;
+    const std::optional<std::string> failed = worker_failure(
+        [&] {
+            auto [tx, rx] = make_channel<OcrOutcome>();
+            RecognitionJob job;
+            job.outcome_tx = std::move(tx);
+            job.image = shared.document->rendered.share();
+            job.language = shared.recognition_language;
+            job.repaint = context.repaint;
+            context.platform.start_recognition(std::move(job));
+            started = std::move(rx);
+        },
+        kWorkerStartFailedText);
+    if (failed) {
+        show_recognition_failure(shared, *failed);
+        return;
+    }
+    shared.recognition_rx = std::move(started);  // an older one is dropped with its result
     shared.recognized_text = std::string();
     shared.recognition_status = "Распознавание текста…";
 }
@@ -72,14 +115,7 @@ bool take_save_outcome(EditorShared& shared, EditorContext& context) {
     // A worker gone without a word counts as still running.
     if (!got.has_value()) return false;
     shared.save_rx.reset();
-    if (std::holds_alternative<SaveSaved>(*got.value)) {
-        close_editor(shared, context);
-        return true;
-    }
-    if (auto* failed = std::get_if<SaveFailed>(&*got.value)) {
-        shared.status = fmt::format("Не удалось сохранить: {}", failed->text);
-    }
-    return false;
+    return apply_save_outcome(shared, context, *got.value);
 }
 
 void update_window_shape(EditorShared& shared, EditorContext& context, std::vector<RoundedRect> shape,
@@ -121,12 +157,23 @@ RgbaBitmap make_backdrop_image(const RgbaBitmap& capture) {
 }
 
 void run_ocr_thread(RecognitionJob job, const TextRecognizer& recognize) {
-    // Recognition prepares its image in place: it gets a copy of its own.
-    OcrOutcome outcome = recognize ? recognize(RgbaBitmap(*job.image), job.language)
-                                   : OcrOutcome{OcrFailed{"Распознавание текста недоступно"}};
-    job.image.reset();
-    (void)job.outcome_tx.send(std::move(outcome));  // nobody listening any more is fine
-    job.repaint.repaint_of(kOcrViewportId);
+    // Nothing may end the process from here; a report that cannot even be made is dropped.
+    (void)worker_failure(
+        [&] {
+            OcrOutcome outcome = OcrFailed{"Распознавание текста недоступно"};
+            if (const auto failed = worker_failure(
+                    [&] {
+                        // Recognition prepares its image in place: it gets a copy of its own.
+                        if (recognize) outcome = recognize(RgbaBitmap(*job.image), job.language);
+                    },
+                    kWorkerInternalErrorText)) {
+                outcome = OcrFailed{recognition_unavailable_text(*failed)};
+            }
+            job.image.reset();
+            (void)job.outcome_tx.send(std::move(outcome));  // nobody listening any more is fine
+            job.repaint.repaint_of(kOcrViewportId);
+        },
+        {});
 }
 
 }  // namespace zelmot

@@ -7,13 +7,16 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/channel.h"
 #include "base/editor_presented.h"
+#include "base/error_text.h"
 #include "base/native_window.h"
 #include "base/repaint.h"
 #include "base/rgba_bitmap.h"
@@ -44,6 +47,25 @@ struct RecognitionJob {
     std::string language;                     // empty: the Windows language
     RepaintHandle repaint;                    // wakes the text-recognition window
 };
+
+// What the user reads, inside the worker's own failure text, when a worker cannot be started
+// or its body throws: the program's words, never a library's. Out of memory is told as such.
+inline constexpr const char* kWorkerStartFailedText = "фоновая задача не запустилась";
+inline constexpr const char* kWorkerInternalErrorText = "внутренняя ошибка программы";
+
+// Runs `work`, the start of a worker or its body; whatever it throws comes back as the text
+// above (`otherwise` for anything but out of memory), nothing when it finished.
+template <typename Work>
+std::optional<std::string> worker_failure(Work&& work, std::string_view otherwise) {
+    try {
+        std::forward<Work>(work)();
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::string(kOutOfMemoryText);
+    } catch (...) {
+        return std::string(otherwise);
+    }
+}
 
 // The editor's native window as the application finds it (by its title) and hides it; main
 // thread. Implemented in src/main, whose window operations include these.
@@ -79,7 +101,7 @@ public:
     // `at_once` applies without waiting for composed frames. False: nothing was applied.
     virtual bool apply_window_shape(NativeWindow window, const std::vector<RoundedRect>& shape, bool first,
                                     bool at_once, bool composed) = 0;
-    // Runs the job on a thread of its own, not joined.
+    // Runs the job on a thread of its own, not joined; throws when no thread can be started.
     virtual void start_save(SaveJob job) = 0;
     virtual void start_recognition(RecognitionJob job) = 0;
 };
@@ -105,13 +127,14 @@ void close_editor(EditorShared& shared, EditorContext& context);
 // status says why and the editor stays. Nothing without a document.
 bool copy_image_and_close_editor(EditorShared& shared, EditorContext& context);
 
-// Nothing without a document or while a save runs.
+// Nothing without a document or while a save runs. A save that cannot be started is reported
+// at once as a failed one, and the next request may start another.
 void start_saving_image(EditorShared& shared, EditorContext& context, SaveMode mode);
 
 // Nothing without a document or while a recognition runs; takes the language setting.
 void start_ocr_from_editor(EditorShared& shared, EditorContext& context);
 // Starts a recognition in `recognition_language`, replacing a running one, and opens the
-// text-recognition window.
+// text-recognition window; one that cannot be started shows there as a failed one.
 void start_ocr(EditorShared& shared, EditorContext& context);
 
 // The save worker's outcome, when one arrived: true when it closed the editor.
@@ -129,7 +152,7 @@ void start_eyedropper(EditorShared& shared, EditorContext& context);
 // (a side below 8 keeps one pixel more), triangle-filtered, then blurred with sigma 1.65.
 RgbaBitmap make_backdrop_image(const RgbaBitmap& capture);
 
-// The recognition worker's body.
+// The recognition worker's body; it sends one outcome whatever happens.
 void run_ocr_thread(RecognitionJob job, const TextRecognizer& recognize);
 
 }  // namespace zelmot

@@ -59,15 +59,20 @@ std::expected<void, std::string> write_screenshot(const std::filesystem::path& p
 }
 
 void run_save_screenshot_thread(SaveJob job, const SaveDialog& dialog) {
-    SaveOutcome outcome;
-    try {
-        outcome = job.mode == SaveMode::SaveAs ? save_as(job, dialog) : quick_save(job);
-    } catch (const std::exception& e) {
-        outcome = SaveFailed{e.what()};  // out of memory and the like: reported, never fatal
-    }
-    job.image.reset();  // the editor's next edit then needs no copy
-    (void)job.outcome_tx.send(std::move(outcome));  // nobody listening any more is fine
-    job.repaint.repaint_of(kEditorViewportId);
+    // Nothing may end the process from here; a report that cannot even be made is dropped.
+    (void)worker_failure(
+        [&] {
+            SaveOutcome outcome;
+            if (const auto failed = worker_failure(
+                    [&] { outcome = job.mode == SaveMode::SaveAs ? save_as(job, dialog) : quick_save(job); },
+                    kWorkerInternalErrorText)) {
+                outcome = SaveFailed{*failed};
+            }
+            job.image.reset();  // the editor's next edit then needs no copy
+            (void)job.outcome_tx.send(std::move(outcome));  // nobody listening any more is fine
+            job.repaint.repaint_of(kEditorViewportId);
+        },
+        {});
 }
 
 }  // namespace zelmot

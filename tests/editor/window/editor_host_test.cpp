@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <new>
 #include <random>
+#include <system_error>
 #include <regex>
 
 #include "support/editor_fakes.h"
@@ -174,6 +177,101 @@ TEST(EditorSave, AnEditAfterTheRequestNeverReachesTheFileBeingWritten) {
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(*written, asked);
     EXPECT_EQ(*e.shared.document->rendered, drawn) << "the editor keeps the edit";
+}
+
+// Starting a worker throws as a thread that cannot be made does, or as an allocation.
+struct StartFailure {
+    const char* name;
+    std::exception_ptr thrown;
+    const char* text;
+};
+const StartFailure kStartFailures[] = {
+    {"no thread", std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+     "фоновая задача не запустилась"},
+    {"no memory", std::make_exception_ptr(std::bad_alloc()), "недостаточно памяти"},
+};
+
+TEST(EditorWorkers, ASaveThatCannotStartIsAFailureAndTheNextOneStarts) {
+    for (const StartFailure& f : kStartFailures) {
+        Editor e;
+        e.platform.start_throws = f.thrown;
+        start_saving_image(e.shared, e.context, SaveMode::QuickSave);
+        EXPECT_EQ(e.shared.status, std::string("Не удалось сохранить: ") + f.text) << f.name;
+        EXPECT_TRUE(e.shared.document) << f.name;
+        EXPECT_FALSE(e.shared.save_rx) << f.name << ": nothing waits for a worker that never ran";
+
+        e.platform.start_throws = nullptr;
+        start_saving_image(e.shared, e.context, SaveMode::QuickSave);
+        EXPECT_EQ(e.platform.saves.size(), 1u) << f.name;
+        EXPECT_TRUE(e.shared.save_rx) << f.name;
+    }
+}
+
+TEST(EditorWorkers, ARecognitionThatCannotStartShowsInItsWindowAndTheNextOneStarts) {
+    for (const StartFailure& f : kStartFailures) {
+        Editor e;
+        e.platform.start_throws = f.thrown;
+        start_ocr_from_editor(e.shared, e.context);
+        EXPECT_EQ(e.shared.recognition_status, std::string("Распознавание Windows недоступно: ") + f.text) << f.name;
+        EXPECT_EQ(e.shared.recognized_text, std::optional<std::string>("")) << f.name << ": the window shows it";
+        EXPECT_FALSE(e.shared.recognition_rx) << f.name;
+        EXPECT_TRUE(e.shared.document) << f.name;
+
+        e.platform.start_throws = nullptr;
+        start_ocr_from_editor(e.shared, e.context);
+        EXPECT_EQ(e.platform.recognitions.size(), 1u) << f.name;
+        EXPECT_EQ(e.shared.recognition_status, "Распознавание текста…") << f.name;
+    }
+}
+
+// What a worker's body may throw, and the words the user reads for it.
+struct BodyFailure {
+    const char* name;
+    std::exception_ptr thrown;
+    const char* text;
+};
+const BodyFailure kBodyFailures[] = {
+    {"no memory", std::make_exception_ptr(std::bad_alloc()), "недостаточно памяти"},
+    {"a library's error",
+     std::make_exception_ptr(std::filesystem::filesystem_error("Cannot convert character sequence",
+                                                               std::make_error_code(std::errc::illegal_byte_sequence))),
+     "внутренняя ошибка программы"},
+    {"anything else", std::make_exception_ptr(42), "внутренняя ошибка программы"},
+};
+
+TEST(EditorWorkers, ASaveWhoseBodyThrowsReportsItAndTheEditorStaysUsable) {
+    for (const BodyFailure& f : kBodyFailures) {
+        Editor e;
+        start_saving_image(e.shared, e.context, SaveMode::SaveAs);
+        ASSERT_EQ(e.platform.saves.size(), 1u);
+        auto repaints = std::make_shared<FakeRepaints>();
+        SaveJob job = std::move(e.platform.saves[0]);
+        job.repaint = RepaintHandle(repaints);
+        run_save_screenshot_thread(std::move(job), [&](const SaveDialogRequest&)
+                                       -> std::expected<std::optional<std::filesystem::path>, std::string> {
+            std::rethrow_exception(f.thrown);
+        });
+        EXPECT_TRUE(repaints->has("screenshot-editor")) << f.name;
+        EXPECT_FALSE(take_save_outcome(e.shared, e.context)) << f.name;
+        EXPECT_EQ(e.shared.status, std::string("Не удалось сохранить: ") + f.text) << f.name;
+        EXPECT_TRUE(e.shared.document) << f.name;
+        start_saving_image(e.shared, e.context, SaveMode::QuickSave);
+        EXPECT_EQ(e.platform.saves.size(), 2u) << f.name << ": the next save starts";
+    }
+}
+
+TEST(EditorWorkers, ARecognitionWhoseBodyThrowsReportsItInTheWindowsWords) {
+    for (const BodyFailure& f : kBodyFailures) {
+        auto [tx, rx] = make_channel<OcrOutcome>();
+        auto repaints = std::make_shared<FakeRepaints>();
+        RecognitionJob job{std::move(tx), std::make_shared<const RgbaBitmap>(gradient(3, 2)), "", RepaintHandle(repaints)};
+        run_ocr_thread(std::move(job), [&](RgbaBitmap, std::string_view) -> OcrOutcome { std::rethrow_exception(f.thrown); });
+        auto got = rx.try_recv();
+        ASSERT_TRUE(got.has_value()) << f.name;
+        ASSERT_TRUE(std::holds_alternative<OcrFailed>(*got.value)) << f.name;
+        EXPECT_EQ(std::get<OcrFailed>(*got.value).text, std::string("Распознавание Windows недоступно: ") + f.text) << f.name;
+        EXPECT_TRUE(repaints->has("ocr")) << f.name;
+    }
 }
 
 TEST(EditorRecognition, TheEditorStartsOneAndTheWindowReplacesIt) {
@@ -401,6 +499,19 @@ TEST(SaveWorker, SaveAsFollowsTheChosenNamesExtension) {
     ASSERT_TRUE(std::holds_alternative<SaveFailed>(big.outcome));
     EXPECT_EQ(std::get<SaveFailed>(big.outcome).text, "значок больше 256 × 256");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "big.ico"));
+}
+
+TEST(SaveWorker, AnExtensionTheSystemCannotSpellIsAnUnknownFormat) {
+    test::TempDir dir;
+#ifdef _WIN32
+    const std::filesystem::path chosen = dir.path() / std::wstring(L"shot.\xD800");  // an unpaired surrogate
+#else
+    const std::filesystem::path chosen = dir.path() / "shot.\xff";  // not UTF-8
+#endif
+    const SaveRun run = run_save(dir.path(), SaveMode::SaveAs, chosen);
+    ASSERT_TRUE(std::holds_alternative<SaveFailed>(run.outcome));
+    EXPECT_EQ(std::get<SaveFailed>(run.outcome).text, "формат изображения не поддерживается");
+    EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
 TEST(SaveWorker, ACancelledDialogWritesNothingAndADialogThatCannotShowIsAFailure) {
