@@ -131,6 +131,11 @@ void rerender_document(EditorDocument& doc) {
     rendered_changed(doc);
 }
 
+bool has_edit_under_way(const EditorDocument& doc) {
+    return !doc.stroke.empty() || doc.move_drag || doc.resize_drag || doc.frame_drag ||
+           (doc.text_edit.open && !doc.text_buffer.empty()) || doc.number_edit.open;
+}
+
 Annotation& annotation_for_edit(EditorDocument& doc, size_t index) {
     AnnotationPtr& slot = doc.annotations.at(index);
     if (slot.use_count() > 1) slot = std::make_shared<Annotation>(*slot);

@@ -153,6 +153,10 @@ void rerender_document(EditorDocument& document);
 // The annotation at a valid index, made private first when a snapshot shares it.
 Annotation& annotation_for_edit(EditorDocument& document, size_t index);
 
+// A stroke being drawn, an object or frame handle being dragged, or an inline editor holding
+// text: a change that is not in `rendered` yet.
+bool has_edit_under_way(const EditorDocument& document);
+
 void undo_last_change(EditorDocument& document);
 void redo_last_change(EditorDocument& document);
 void clear_annotations(EditorDocument& document);

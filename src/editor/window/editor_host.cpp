@@ -37,6 +37,12 @@ namespace {
 // The one place a save outcome reaches the editor: from the worker, or from a start that failed.
 bool apply_save_outcome(EditorShared& shared, EditorContext& context, const SaveOutcome& outcome) {
     if (std::holds_alternative<SaveSaved>(outcome)) {
+        // What was drawn since the save began is not in the file: the editor stays for it.
+        const EditorDocument* doc = shared.document.get();
+        if (doc && (doc->generation != shared.save_generation || has_edit_under_way(*doc))) {
+            shared.status.clear();
+            return false;
+        }
         close_editor(shared, context);
         return true;
     }
@@ -76,6 +82,7 @@ void start_saving_image(EditorShared& shared, EditorContext& context, SaveMode m
         return;
     }
     shared.save_rx = std::move(started);
+    shared.save_generation = shared.document->generation;
 }
 
 void start_ocr_from_editor(EditorShared& shared, EditorContext& context) {

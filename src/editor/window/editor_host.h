@@ -137,7 +137,9 @@ void start_ocr_from_editor(EditorShared& shared, EditorContext& context);
 // text-recognition window; one that cannot be started shows there as a failed one.
 void start_ocr(EditorShared& shared, EditorContext& context);
 
-// The save worker's outcome, when one arrived: true when it closed the editor.
+// The save worker's outcome, when one arrived: true when it closed the editor. A saved file
+// closes it only when the document is still what the save wrote; otherwise the editor stays
+// open for the next save.
 bool take_save_outcome(EditorShared& shared, EditorContext& context);
 
 // The window's shape (physical pixels, sorted) applied when it differs from the one applied

@@ -51,6 +51,7 @@ struct EditorShared {
     std::optional<Sender<EditorPresented>> presented_tx;
     std::optional<Receiver<OcrOutcome>> recognition_rx;
     std::optional<Receiver<SaveOutcome>> save_rx;
+    uint64_t save_generation = 0;  // the document's `generation` that the running save writes
     std::vector<RoundedRect> window_shape;
     Settings settings;
     std::string status;

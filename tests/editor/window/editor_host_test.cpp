@@ -157,6 +157,42 @@ void draw_box(EditorDocument& doc) {
     commit_stroke(doc);
 }
 
+TEST(EditorSave, SavedClosesOnlyWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        void (*meanwhile)(EditorDocument&);
+        bool closes;
+    } cases[] = {
+        {"unchanged", [](EditorDocument&) {}, true},
+        {"a box drawn", draw_box, false},
+        {"a stroke under way", [](EditorDocument& d) { d.stroke = {{0, 0}, {2, 2}}; }, false},
+        {"text typed, not yet placed", [](EditorDocument& d) { d.text_edit.open = true, d.text_buffer = "надпись"; }, false},
+    };
+    for (const Case& c : cases) {
+        Editor e;
+        e.shared.status = "Не удалось сохранить: диск заполнен";
+        start_saving_image(e.shared, e.context, SaveMode::QuickSave);
+        ASSERT_EQ(e.platform.saves.size(), 1u);
+        c.meanwhile(*e.shared.document);
+        ASSERT_TRUE(e.platform.saves[0].outcome_tx.send(SaveSaved{}));
+        EXPECT_EQ(take_save_outcome(e.shared, e.context), c.closes) << c.name;
+        EXPECT_EQ(e.shared.document == nullptr, c.closes) << c.name;
+        EXPECT_FALSE(e.shared.save_rx) << c.name;
+        if (c.closes) continue;
+        EXPECT_EQ(e.shared.status, "") << c.name << ": the pill shows the image size again";
+        EXPECT_EQ(e.platform.instant_hides, 0) << c.name;
+
+        // The next save writes the rest, and its outcome closes the editor.
+        e.shared.document->stroke.clear();
+        e.shared.document->text_edit.open = false;
+        start_saving_image(e.shared, e.context, SaveMode::QuickSave);
+        ASSERT_EQ(e.platform.saves.size(), 2u) << c.name;
+        EXPECT_EQ(*e.platform.saves[1].image, *e.shared.document->rendered) << c.name;
+        ASSERT_TRUE(e.platform.saves[1].outcome_tx.send(SaveSaved{}));
+        EXPECT_TRUE(take_save_outcome(e.shared, e.context)) << c.name;
+    }
+}
+
 TEST(EditorSave, AnEditAfterTheRequestNeverReachesTheFileBeingWritten) {
     test::TempDir dir;
     Editor e;
