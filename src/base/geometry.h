@@ -1,7 +1,7 @@
 // Points, sizes and rectangles: integer ones for pixels, float ones for GUI points and the
 // editor's sub-pixel maths. Conversions between them are the named functions at the end;
-// a value's frame of reference goes in its name (`bounds_in_screen`, `selection_in_capture`),
-// not in its type.
+// a value's frame of reference goes in its name (`frame_in_screen`, `selection_in_capture`,
+// `image_in_client`), not in its type.
 //
 // One rectangle convention for both: an origin and a size, the left and top edges inclusive,
 // the right and bottom edges exclusive, right() and bottom() derived. Rect keeps the origin and
@@ -11,7 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+
+#include "base/rounding.h"
 
 namespace zelmot {
 
@@ -28,10 +29,6 @@ struct Size {
     int32_t height = 0;
     bool operator==(const Size&) const = default;
 };
-
-constexpr int32_t saturate_i32(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 class Rect {
 public:
@@ -61,9 +58,6 @@ public:
         return p.x >= x_ && p.x < int64_t(x_) + width_ && p.y >= y_ && p.y < int64_t(y_) + height_;
     }
 
-    constexpr void set_origin(Point origin) { x_ = origin.x, y_ = origin.y; }
-    constexpr void set_size(Size size) { width_ = size.width, height_ = size.height; }
-
     bool operator==(const Rect&) const = default;
 
 private:
@@ -80,7 +74,7 @@ Rect intersection(const Rect& a, const Rect& b);
 // of several monitors.
 using ScreenRect = Rect;
 
-// [SECTION] Float points
+// [SECTION] Float points, sizes and rectangles
 
 // A position or a displacement.
 struct PointF {

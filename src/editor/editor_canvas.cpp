@@ -348,12 +348,10 @@ CropRect dragged_crop(const FrameDrag& drag, int64_t ddx, int64_t ddy, int32_t b
 ImagePoint CanvasGeometry::pixel_at(PointF s) const {
     const float fx = std::clamp((s.x - image.x()) / scale, 0.0f, float(width - 1));
     const float fy = std::clamp((s.y - image.y()) / scale, 0.0f, float(height - 1));
-    return {truncate_to_i32(fx), truncate_to_i32(fy)};
+    return to_truncated_point({fx, fy});
 }
 
-PointF CanvasGeometry::screen_of(ImagePoint p) const {
-    return {image.x() + float(p.x) * scale, image.y() + float(p.y) * scale};
-}
+PointF CanvasGeometry::screen_of(ImagePoint p) const { return image.origin() + to_point_f(p) * scale; }
 
 CanvasGeometry place_canvas_image(const EditorDocument& doc, RectF available, float ppp) {
     CanvasGeometry g;

@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <limits>
+
+#include "base/rounding.h"
 
 namespace zelmot {
 
@@ -21,10 +22,6 @@ constexpr int32_t kCloseLeftInset = 28, kCloseRightInset = 4;
 // Ramp of a pill: (c × 187 + 17467) ÷ 255 towards white, (c × 210 + 127) ÷ 255 towards black.
 constexpr uint32_t kTopScale = 187, kTopOffset = 17467;
 constexpr uint32_t kBottomScale = 210;
-
-constexpr int32_t clamp_i32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 uint32_t channel(uint32_t color, int shift) { return (color >> shift) & 0xFF; }
 
@@ -58,8 +55,8 @@ bool buttons_on_screen(int64_t left, int64_t top, std::span<const ScreenRect> mo
     if (monitors.empty()) return true;
     const PanelPills pills = panel_pills({0, 0, kPanelBarWidth, kPanelBarHeight});
     const auto on_screen = [&](const Rect& pill) {
-        const int32_t cx = clamp_i32(left + (pill.x() + pill.right()) / 2);
-        const int32_t cy = clamp_i32(top + (pill.y() + pill.bottom()) / 2);
+        const int32_t cx = saturate_i32(left + (pill.x() + pill.right()) / 2);
+        const int32_t cy = saturate_i32(top + (pill.y() + pill.bottom()) / 2);
         return std::any_of(monitors.begin(), monitors.end(),
                            [&](const ScreenRect& m) { return m.contains({cx, cy}); });
     };
@@ -92,12 +89,12 @@ PanelLayout compute_panel_layout(const ScreenRect& region, const ScreenRect& vs,
     const int64_t frame_right = shift + w + 2 * kPanelFrameThickness;
 
     PanelLayout layout;
-    layout.frame_rect = Rect::from_edges(clamp_i32(shift), clamp_i32(frame_top), clamp_i32(frame_right),
-                                              clamp_i32(frame_top + h + 2 * kPanelFrameThickness));
+    layout.frame_rect = Rect::from_edges(saturate_i32(shift), saturate_i32(frame_top), saturate_i32(frame_right),
+                                              saturate_i32(frame_top + h + 2 * kPanelFrameThickness));
     layout.bar_rect =
-        Rect::from_edges(0, clamp_i32(bar_top), kPanelBarWidth, clamp_i32(bar_top + kPanelBarHeight));
-    layout.window_rect = {clamp_i32(window_left), clamp_i32(window_top),
-                          clamp_i32(std::max<int64_t>(frame_right, kPanelBarWidth)), clamp_i32(window_height)};
+        Rect::from_edges(0, saturate_i32(bar_top), kPanelBarWidth, saturate_i32(bar_top + kPanelBarHeight));
+    layout.window_rect = {saturate_i32(window_left), saturate_i32(window_top),
+                          saturate_i32(std::max<int64_t>(frame_right, kPanelBarWidth)), saturate_i32(window_height)};
     return layout;
 }
 
@@ -172,14 +169,14 @@ ScreenRect drag_recording_region(const PanelDrag& drag, int32_t cursor_x, int32_
     const int64_t a = int64_t(cursor_x) - drag.press_x + s.x();
     const int64_t c = int64_t(cursor_y) - drag.press_y + s.y();
     if (drag.dir_x == 0 && drag.dir_y == 0) {
-        return {clamp_i32(move_axis(a, s.width(), vs.x(), vs.width())),
-                clamp_i32(move_axis(c, s.height(), vs.y(), vs.height())), s.width(), s.height()};
+        return {saturate_i32(move_axis(a, s.width(), vs.x(), vs.width())),
+                saturate_i32(move_axis(c, s.height(), vs.y(), vs.height())), s.width(), s.height()};
     }
     int64_t left = s.x(), top = s.y(), right = int64_t(s.x()) + s.width(), bottom = int64_t(s.y()) + s.height();
     const int64_t desk_right = int64_t(vs.x()) + vs.width(), desk_bottom = int64_t(vs.y()) + vs.height();
     resize_axis(drag.dir_x, a, s.width(), vs.x(), desk_right, left, right);
     resize_axis(drag.dir_y, c, s.height(), vs.y(), desk_bottom, top, bottom);
-    return {clamp_i32(left), clamp_i32(top), clamp_i32(right - left), clamp_i32(bottom - top)};
+    return {saturate_i32(left), saturate_i32(top), saturate_i32(right - left), saturate_i32(bottom - top)};
 }
 
 PanelCursor panel_cursor_at(const PanelLayout& layout, int32_t x, int32_t y) {
@@ -204,8 +201,8 @@ bool press_panel(PanelPointer& pointer, const PanelLayout& layout, const ScreenR
     PanelDrag& drag = pointer.drag;
     drag.active = true;
     drag.start_region = region;
-    drag.press_x = clamp_i32(int64_t(layout.window_rect.x()) + x);
-    drag.press_y = clamp_i32(int64_t(layout.window_rect.y()) + y);
+    drag.press_x = saturate_i32(int64_t(layout.window_rect.x()) + x);
+    drag.press_y = saturate_i32(int64_t(layout.window_rect.y()) + y);
     const auto [h, v] = layout.bar_rect.contains({x, y}) ? std::pair{0, 0} : panel_edge_directions(layout, x, y);
     drag.dir_x = h;
     drag.dir_y = v;

@@ -140,6 +140,9 @@ TEST(Rounding, HalvesAwayFromZeroOrTowardZeroSaturatingWithNanAsZero) {
         EXPECT_EQ(round_to_i32(c.value), c.round) << c.value;
         EXPECT_EQ(truncate_to_i32(c.value), c.truncate) << c.value;
     }
+    EXPECT_EQ(saturate_i32(int64_t(kMax) + 1), kMax);
+    EXPECT_EQ(saturate_i32(int64_t(kMin) - 1), kMin);
+    EXPECT_EQ(saturate_i32(-5), -5);
     EXPECT_EQ(round_half_away(-0.5), -1.0);
     EXPECT_EQ(round_half_away(1e300), 1e300);
     EXPECT_TRUE(std::isnan(round_half_away(std::nan(""))));
