@@ -1,6 +1,6 @@
-// Owners of Win32, GDI and COM resources: windows, menus, icons, device contexts, GDI
-// objects and regions, hooks, kernel handles and files, registry keys, COM pointers and the
-// COM apartment. Each releases its resource when dropped, moves but never copies, and gives
+// Owners of Win32, GDI and COM resources: windows, menus, icons, device contexts (the
+// paint DC among them), GDI objects and regions, hooks, kernel handles and files, registry
+// keys, memory the system allocated for the caller, COM pointers and the COM apartment. Each releases its resource when dropped, moves but never copies, and gives
 // out the raw handle only when asked (get()), so no owner is released behind its back.
 //
 // A resource of another area (WinHTTP, BCrypt, Media Foundation, ...) gets its owner as
@@ -97,6 +97,15 @@ struct CloseHandleCall {
 struct CloseKeyCall {
     bool operator()(HKEY key) const noexcept { return RegCloseKey(key) == ERROR_SUCCESS; }
 };
+struct LocalFreeCall {
+    bool operator()(void* memory) const noexcept { return LocalFree(memory) == nullptr; }
+};
+struct CoTaskMemFreeCall {
+    bool operator()(void* memory) const noexcept {
+        CoTaskMemFree(memory);
+        return true;
+    }
+};
 
 // Files and a few other kernel objects hold nothing as INVALID_HANDLE_VALUE, not null.
 struct File {
@@ -110,6 +119,7 @@ struct File {
 // A window destroyed when dropped; release() it when the window closes itself first.
 using UniqueWindow = Unique<owner_traits::NullEmpty<HWND, owner_traits::DestroyWindowCall>>;
 using UniqueMenu = Unique<owner_traits::NullEmpty<HMENU, owner_traits::DestroyMenuCall>>;
+// An icon destroyed when dropped; one set on a window (WM_SETICON) is the window's: release() it then.
 using UniqueIcon = Unique<owner_traits::NullEmpty<HICON, owner_traits::DestroyIconCall>>;
 // A GDI object (HBITMAP, HPEN, HBRUSH, HFONT, HRGN), deleted when dropped. It must not be
 // selected into a DC by then: drop its SelectedObject first.
@@ -130,6 +140,20 @@ using UniqueHandle = Unique<owner_traits::NullEmpty<HANDLE, owner_traits::CloseH
 using UniqueFile = Unique<owner_traits::File>;
 // A key this program opened or created; never one of the predefined roots.
 using UniqueKey = Unique<owner_traits::NullEmpty<HKEY, owner_traits::CloseKeyCall>>;
+// Memory a call allocated with LocalAlloc for the caller (FormatMessageW's buffer,
+// CommandLineToArgvW's array), freed when dropped. T: the pointer type.
+template <typename T>
+using UniqueLocal = Unique<owner_traits::NullEmpty<T, owner_traits::LocalFreeCall>>;
+// Memory a COM call allocated with CoTaskMemAlloc for the caller (a path it wrote out).
+template <typename T>
+using UniqueCoTaskMem = Unique<owner_traits::NullEmpty<T, owner_traits::CoTaskMemFreeCall>>;
+
+// Forgets the window when it is already gone (its record saw WM_NCDESTROY, or the window
+// that owned it took it along: its handle may name another window by now), else destroys it.
+inline void drop_window(UniqueWindow& window, bool already_gone) noexcept {
+    if (already_gone) (void)window.release();
+    window.reset();
+}
 
 // A DC from GetDC, given back to its window (null: the screen) when dropped.
 class WindowDc {
@@ -161,6 +185,43 @@ public:
 private:
     HWND window_ = nullptr;
     HDC dc_ = nullptr;
+};
+
+// The DC of a WM_PAINT (BeginPaint), ended when dropped: the update region is validated
+// then, also when the painting threw. Bound to its paint: it neither copies nor moves.
+class PaintDc {
+public:
+    explicit PaintDc(HWND window) noexcept : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    PaintDc(const PaintDc&) = delete;
+    PaintDc& operator=(const PaintDc&) = delete;
+    ~PaintDc() {
+        if (dc_) EndPaint(window_, &paint_);
+    }
+
+    HDC get() const noexcept { return dc_; }
+    explicit operator bool() const noexcept { return dc_ != nullptr; }
+    // The rectangle to paint, in client coordinates.
+    const RECT& area() const noexcept { return paint_.rcPaint; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// A DC's state (selections, clipping, modes) saved with SaveDC, restored when dropped.
+class SavedDc {
+public:
+    explicit SavedDc(HDC dc) noexcept : dc_(dc), saved_(SaveDC(dc)) {}
+    SavedDc(const SavedDc&) = delete;
+    SavedDc& operator=(const SavedDc&) = delete;
+    ~SavedDc() {
+        if (saved_) RestoreDC(dc_, saved_);
+    }
+
+private:
+    HDC dc_;
+    int saved_;  // 0: the save failed, nothing to restore
 };
 
 // An object selected into a DC; the DC's previous object goes back in when dropped.

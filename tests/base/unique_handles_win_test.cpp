@@ -96,6 +96,19 @@ TEST(UniqueHandles, EveryKindReleasesWhenDropped) {
     EXPECT_FALSE(UnhookWindowsHookEx(hook));
 }
 
+// A handle whose window is gone may name another window by now: that one must live on.
+TEST(UniqueHandles, AWindowAlreadyGoneIsForgottenNotDestroyed) {
+    for (const bool gone : {false, true}) {
+        UniqueWindow owner(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(owner);
+        const HWND window = owner.get();
+        drop_window(owner, gone);
+        EXPECT_FALSE(owner);
+        EXPECT_EQ(IsWindow(window) != 0, gone);
+        if (gone) DestroyWindow(window);
+    }
+}
+
 TEST(UniqueHandles, OwnershipMovesReleasesAndResetsExactlyOnce) {
     const HANDLE first = new_event();
     const HANDLE second = new_event();
