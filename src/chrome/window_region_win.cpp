@@ -15,7 +15,7 @@ namespace {
 
 void delete_gdi_region(RegionHandle region) { DeleteObject(static_cast<HRGN>(region)); }
 
-OwnedRegion own(HRGN region) { return OwnedRegion(region, &delete_gdi_region); }
+OwnedRegion own(UniqueRegion region) { return OwnedRegion(region.release(), &delete_gdi_region); }
 
 // Per thread: a message posted for a window finds the data of the window's own thread.
 thread_local WindowSlot<PendingRegion> t_pending_region;
@@ -45,16 +45,14 @@ void send_presentation(HWND window) {
 
 }  // namespace
 
-HRGN build_window_region(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t diameter) {
+UniqueRegion build_window_region(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t diameter) {
     const RoundedShape shape = rounded_shape({left, top, right, bottom, diameter});
     const Rect& band = shape.band;
-    HRGN region = CreateRectRgn(band.x(), band.y(), band.right(), band.bottom());
-    if (!region) return nullptr;
+    UniqueRegion region(CreateRectRgn(band.x(), band.y(), band.right(), band.bottom()));
+    if (!region) return region;
     for (const Rect& row : shape.rows) {
-        HRGN part = CreateRectRgn(row.x(), row.y(), row.right(), row.bottom());
-        if (!part) continue;  // a failed row is skipped
-        CombineRgn(region, region, part, RGN_OR);
-        DeleteObject(part);
+        const UniqueRegion part(CreateRectRgn(row.x(), row.y(), row.right(), row.bottom()));
+        if (part) CombineRgn(region.get(), region.get(), part.get(), RGN_OR);  // else the row is skipped
     }
     return region;
 }
@@ -68,20 +66,18 @@ void prepare_window_for_region(HWND window, bool presents_through_composition) {
     DwmSetWindowAttribute(window, kDwmWindowCornerPreference, &corners, sizeof(corners));
 }
 
-bool apply_window_region(HWND window, HRGN region, bool apply_at_once) {
+bool apply_window_region(HWND window, UniqueRegion region, bool apply_at_once) {
     // Cut away at once what the new region no longer covers; adding waits for new content.
-    if (HRGN cut = CreateRectRgn(0, 0, 0, 0)) {
-        bool handed_over = false;
-        if (GetWindowRgn(window, cut) != ERROR && CombineRgn(cut, cut, region, RGN_AND) != ERROR) {
-            handed_over = SetWindowRgn(window, cut, FALSE) != 0;
+    if (UniqueRegion cut(CreateRectRgn(0, 0, 0, 0)); cut) {
+        if (GetWindowRgn(window, cut.get()) != ERROR && CombineRgn(cut.get(), cut.get(), region.get(), RGN_AND) != ERROR &&
+            SetWindowRgn(window, cut.get(), FALSE)) {
+            (void)cut.release();  // the window's now
         }
-        if (!handed_over) DeleteObject(cut);
     }
     if (!install_subclass(window)) return false;
-    if (t_pending_region.store(window, PendingRegion{own(region), apply_at_once})) return true;
+    if (t_pending_region.store(window, PendingRegion{own(std::move(region)), apply_at_once})) return true;
     if (!PostMessageW(window, kApplyPendingRegionMessage, 0, 0)) {
-        // The region goes back to the caller.
-        if (auto pending = t_pending_region.take()) pending->region.release();
+        t_pending_region.take();  // the region is deleted with it
         return false;
     }
     return true;

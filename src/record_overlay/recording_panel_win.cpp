@@ -281,8 +281,8 @@ void place_recording_panel(HWND window, const ScreenRect& region) {
         if (shape && inner && CombineRgn(shape.get(), shape.get(), inner.get(), RGN_DIFF) != ERROR) {
             const PanelPills pills = panel_pills(layout.bar_rect);
             for (const Rect& pill : {pills.main_button, pills.grip, pills.close_button}) {
-                const UniqueRegion part(
-                    build_window_region(pill.x(), pill.y(), pill.right(), pill.bottom(), kPanelPillDiameter));
+                const UniqueRegion part =
+                    build_window_region(pill.x(), pill.y(), pill.right(), pill.bottom(), kPanelPillDiameter);
                 if (part) CombineRgn(shape.get(), shape.get(), part.get(), RGN_OR);  // else left out
             }
             // No redraw of the whole window: what the change uncovers is invalidated below.
@@ -307,7 +307,7 @@ void place_recording_panel(HWND window, const ScreenRect& region) {
 }
 
 void paint_panel_pill(HDC dc, const Rect& rect, COLORREF color, bool pressed) {
-    UniqueRegion shape(build_window_region(rect.x(), rect.y(), rect.right(), rect.bottom(), kPanelPillDiameter));
+    UniqueRegion shape = build_window_region(rect.x(), rect.y(), rect.right(), rect.bottom(), kPanelPillDiameter);
     if (!shape) return;
     const uint32_t base = pill_base_color(color, pressed);
     const uint32_t top = pill_top_color(base), bottom = pill_bottom_color(base);
@@ -325,7 +325,7 @@ void paint_panel_pill(HDC dc, const Rect& rect, COLORREF color, bool pressed) {
     if (saved) RestoreDC(dc, saved);
 
     // FrameRgn takes logical units: the region is made again rather than moved back.
-    shape.reset(build_window_region(rect.x(), rect.y(), rect.right(), rect.bottom(), kPanelPillDiameter));
+    shape = build_window_region(rect.x(), rect.y(), rect.right(), rect.bottom(), kPanelPillDiameter);
     const UniqueBrush outline(CreateSolidBrush(kPanelOutlineColor));
     if (shape && outline) FrameRgn(dc, shape.get(), outline.get(), 1, 1);
 }

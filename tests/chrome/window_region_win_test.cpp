@@ -66,8 +66,9 @@ bool same(const std::optional<RECT>& a, RECT b) {
 TEST(WindowRegion, RegionCoversExactlyTheRoundedShape) {
     const RoundedRect cases[] = {{0, 0, 100, 50, 10}, {5, 7, 60, 40, 200}, {0, 0, 30, 30, 1}, {-20, 3, 17, 44, 9}};
     for (const RoundedRect& r : cases) {
-        HRGN region = build_window_region(r.left, r.top, r.right, r.bottom, r.diameter);
-        ASSERT_TRUE(region);
+        const UniqueRegion owned = build_window_region(r.left, r.top, r.right, r.bottom, r.diameter);
+        ASSERT_TRUE(owned);
+        const HRGN region = owned.get();
         const RoundedShape shape = rounded_shape(r);
         auto in_shape = [&](int x, int y) {
             auto inside = [&](const Rect& p) { return p.contains({x, y}); };
@@ -80,40 +81,39 @@ TEST(WindowRegion, RegionCoversExactlyTheRoundedShape) {
         for (int y = r.top - 1; y <= r.bottom; ++y)
             for (int x = r.left - 1; x <= r.right; ++x) mismatches += (PtInRegion(region, x, y) != FALSE) != in_shape(x, y);
         EXPECT_EQ(mismatches, 0) << r.diameter;
-        DeleteObject(region);
     }
 }
 
 TEST(WindowRegion, ChangesWithinOneTurnCoalesce) {
     ShapedWindow w;
-    HRGN first = CreateRectRgn(0, 0, 100, 100);
-    HRGN second = CreateRectRgn(0, 0, 200, 60);
-    EXPECT_TRUE(apply_window_region(w.get(), first, true));
-    EXPECT_TRUE(apply_window_region(w.get(), second, true));
-    EXPECT_TRUE(deleted(first));
+    UniqueRegion first(CreateRectRgn(0, 0, 100, 100));
+    const HRGN first_handle = first.get();
+    EXPECT_TRUE(apply_window_region(w.get(), std::move(first), true));
+    EXPECT_TRUE(apply_window_region(w.get(), UniqueRegion(CreateRectRgn(0, 0, 200, 60)), true));
+    EXPECT_TRUE(deleted(first_handle));
     EXPECT_EQ(w.pump(), 1);
     EXPECT_TRUE(same(w.region_box(), RECT{0, 0, 200, 60}));
 }
 
 TEST(WindowRegion, PartsThatDisappearAreCutAtOnce) {
     ShapedWindow w;
-    ASSERT_TRUE(apply_window_region(w.get(), CreateRectRgn(0, 0, 200, 100), false));
+    ASSERT_TRUE(apply_window_region(w.get(), UniqueRegion(CreateRectRgn(0, 0, 200, 100)), false));
     w.pump();  // no region before: the whole first region after the composed frames
     EXPECT_TRUE(same(w.region_box(), RECT{0, 0, 200, 100}));
-    ASSERT_TRUE(apply_window_region(w.get(), CreateRectRgn(50, 20, 300, 120), false));
+    ASSERT_TRUE(apply_window_region(w.get(), UniqueRegion(CreateRectRgn(50, 20, 300, 120)), false));
     EXPECT_TRUE(same(w.region_box(), RECT{50, 20, 200, 100})) << "only the intersection until the message";
     w.pump();
     EXPECT_TRUE(same(w.region_box(), RECT{50, 20, 300, 120}));
 }
 
-TEST(WindowRegion, AWindowThatCannotBeShapedLeavesTheRegionToTheCaller) {
+TEST(WindowRegion, AWindowThatCannotBeShapedDeletesTheRegion) {
     ShapedWindow w;
     HWND gone = w.get();
     w.destroy();
-    HRGN region = CreateRectRgn(0, 0, 10, 10);
-    EXPECT_FALSE(apply_window_region(gone, region, true));
-    EXPECT_FALSE(deleted(region));
-    DeleteObject(region);
+    UniqueRegion region(CreateRectRgn(0, 0, 10, 10));
+    const HRGN handle = region.get();
+    EXPECT_FALSE(apply_window_region(gone, std::move(region), true));
+    EXPECT_TRUE(deleted(handle));
     auto [tx, rx] = make_channel<EditorPresented>();
     EXPECT_FALSE(notify_when_presented(gone, std::move(tx)));
     EXPECT_TRUE(rx.try_recv().closed());
@@ -146,9 +146,10 @@ TEST(WindowRegion, ASignalForAnotherWindowDropsThePendingOne) {
 
 TEST(WindowRegion, DestroyedWindowLeavesNothingBehind) {
     ShapedWindow w;
-    HRGN region = CreateRectRgn(0, 0, 50, 50);
+    UniqueRegion owned(CreateRectRgn(0, 0, 50, 50));
+    const HRGN region = owned.get();
     auto [tx, rx] = make_channel<EditorPresented>();
-    ASSERT_TRUE(apply_window_region(w.get(), region, false));
+    ASSERT_TRUE(apply_window_region(w.get(), std::move(owned), false));
     ASSERT_TRUE(notify_when_presented(w.get(), std::move(tx)));
     w.destroy();
     EXPECT_TRUE(deleted(region));

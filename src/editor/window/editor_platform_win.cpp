@@ -58,17 +58,14 @@ public:
             const DWORD none = kDwmColorNone;  // no system border around the pieces
             DwmSetWindowAttribute(w, kDwmBorderColor, &none, sizeof(none));
         }
-        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
         if (!region) return false;
         for (const RoundedRect& r : shape) {
-            if (HRGN piece = build_window_region(r.left, r.top, r.right, r.bottom, r.diameter)) {
-                CombineRgn(region, region, piece, RGN_OR);
-                DeleteObject(piece);
+            if (const UniqueRegion piece = build_window_region(r.left, r.top, r.right, r.bottom, r.diameter)) {
+                CombineRgn(region.get(), region.get(), piece.get(), RGN_OR);
             }
         }
-        if (apply_window_region(w, region, at_once)) return true;
-        DeleteObject(region);
-        return false;
+        return apply_window_region(w, std::move(region), at_once);
     }
     void start_save(SaveJob job) override {
         std::thread([job = std::move(job), dialog = save_dialog_]() mutable {
