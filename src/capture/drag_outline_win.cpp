@@ -4,6 +4,7 @@
 #include "base/geometry_win.h"
 #include "base/native_window_win.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
@@ -14,8 +15,8 @@ constexpr wchar_t kOutlineClass[] = L"ZelmotDragOutline";
 COLORREF rgb(const uint8_t (&c)[3]) { return RGB(c[0], c[1], c[2]); }
 
 void paint(HWND window) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
+    const PaintDc paint_dc(window);
+    const HDC dc = paint_dc.get();
     RECT client;
     GetClientRect(window, &client);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));  // the colour key
@@ -30,7 +31,7 @@ void paint(HWND window) {
     const Size size = rect_from_win(client).size();
     const int32_t width = size.width, height = size.height;
     const std::wstring label = utf8_to_utf16_lossy(drag_outline_label(width, height));
-    HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
     SIZE text{};
     GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &text);
     if (auto label_box = drag_outline_label_box(width, height, text.cx, text.cy)) {
@@ -41,8 +42,6 @@ void paint(HWND window) {
         SetTextColor(dc, RGB(255, 255, 255));
         TextOutW(dc, label_box->text.x, label_box->text.y, label.c_str(), int(label.size()));
     }
-    SelectObject(dc, old_font);
-    EndPaint(window, &ps);
 }
 
 LRESULT CALLBACK handle_drag_outline_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -62,23 +61,24 @@ std::optional<DragOutline> create_drag_outline(HWND owner) {
                               .background = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))})) {
         return std::nullopt;
     }
-    HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
-                                  kOutlineClass, nullptr, WS_POPUP, 0, 0, 1, 1, owner, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    UniqueWindow window(CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
+                                        kOutlineClass, nullptr, WS_POPUP, 0, 0, 1, 1, owner, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr));
     if (!window) return std::nullopt;
-    DragOutline outline(window);
-    if (!SetLayeredWindowAttributes(window, RGB(0, 0, 0), 0, LWA_COLORKEY)) return std::nullopt;
+    DragOutline outline(std::move(window));
+    if (!SetLayeredWindowAttributes(outline.window(), RGB(0, 0, 0), 0, LWA_COLORKEY)) return std::nullopt;
     return outline;
 }
 
 void move_drag_outline(DragOutline& outline, const ScreenRect& rect) {
     const OutlineMove plan = plan_drag_outline_move(outline.last_rect_, rect);
-    if (!plan.place || !outline.window_) return;
-    SetWindowPos(outline.window_, nullptr, rect.x(), rect.y(), rect.width(), rect.height(),
+    const HWND window = outline.window();
+    if (!plan.place || !window) return;
+    SetWindowPos(window, nullptr, rect.x(), rect.y(), rect.width(), rect.height(),
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
     if (plan.repaint) {
-        InvalidateRect(outline.window_, nullptr, FALSE);
-        UpdateWindow(outline.window_);
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
     }
     outline.last_rect_ = rect;
 }

@@ -10,36 +10,35 @@
 
 #include "base/geometry.h"
 #include "base/owned_window.h"
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
 // Dropping it destroys the window (unless it is already gone).
 class DragOutline final : public OwnedWindow {
 public:
-    explicit DragOutline(HWND window) : window_(window) {}
+    explicit DragOutline(UniqueWindow window) : window_(std::move(window)) {}
     DragOutline(DragOutline&& other) noexcept
-        : window_(std::exchange(other.window_, nullptr)), last_rect_(std::exchange(other.last_rect_, std::nullopt)) {}
+        : window_(std::move(other.window_)), last_rect_(std::exchange(other.last_rect_, std::nullopt)) {}
     DragOutline& operator=(DragOutline&& other) noexcept {
         if (this != &other) {
             release();
-            window_ = std::exchange(other.window_, nullptr);
+            window_ = std::move(other.window_);
             last_rect_ = std::exchange(other.last_rect_, std::nullopt);
         }
         return *this;
     }
     ~DragOutline() override { release(); }
 
-    HWND window() const { return window_; }
+    HWND window() const { return window_.get(); }
     const std::optional<ScreenRect>& last_rect() const { return last_rect_; }
 
 private:
     friend void move_drag_outline(DragOutline& outline, const ScreenRect& rect);
-    void release() {
-        if (window_ && IsWindow(window_)) DestroyWindow(window_);
-        window_ = nullptr;
-    }
+    // The editor window takes its outline along when it is destroyed first.
+    void release() { drop_window(window_, !IsWindow(window_.get())); }
 
-    HWND window_ = nullptr;
+    UniqueWindow window_;
     std::optional<ScreenRect> last_rect_;
 };
 

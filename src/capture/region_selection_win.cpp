@@ -53,15 +53,12 @@ public:
     OverlayWindow& operator=(const OverlayWindow&) = delete;
     ~OverlayWindow() { destroy(); }
 
-    HWND get() const { return window_; }
-    bool alive() const { return window_ && IsWindow(window_); }
-    void destroy() {
-        if (alive()) DestroyWindow(window_);
-        window_ = nullptr;
-    }
+    HWND get() const { return window_.get(); }
+    bool alive() const { return window_ && IsWindow(window_.get()); }
+    void destroy() { drop_window(window_, !alive()); }
 
 private:
-    HWND window_ = nullptr;
+    UniqueWindow window_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -113,14 +110,13 @@ void paint_selection(HDC back, const SelectionState& state, const Rect& sel) {
         InflateRect(&r, -1, -1);
         FrameRect(back, &r, frame.get());
     }
-    HGDIOBJ old_font = SelectObject(back, GetStockObject(DEFAULT_GUI_FONT));
+    const SelectedObject font(back, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(back, OPAQUE);
     SetBkColor(back, kLabelBackground);
     SetTextColor(back, kLabelText);
     const std::wstring label = utf8_to_utf16_lossy(format_size_label(sel.width(), sel.height()));
     const Point at = size_label_origin(sel);
     TextOutW(back, at.x, at.y, label.c_str(), int(label.size()));
-    SelectObject(back, old_font);
 }
 
 void paint_magnifier(HDC back, const SelectionState& state) {
@@ -143,22 +139,21 @@ void paint_magnifier(HDC back, const SelectionState& state) {
 
 // Double-buffered: the dimmed picture, the selection at full brightness, the magnifier.
 void paint_overlay(HWND window, SelectionState& state) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
+    const PaintDc dc(window);
     if (!dc) return;
-    const RECT& area = ps.rcPaint;
+    const RECT& area = dc.area();
     const int w = area.right - area.left, h = area.bottom - area.top;
     HDC back = state.back.memory_dc();
-    const int saved = SaveDC(back);
-    IntersectClipRect(back, area.left, area.top, area.right, area.bottom);
-    BitBlt(back, area.left, area.top, w, h, state.dim.memory_dc(), area.left, area.top, SRCCOPY);
-    if (auto sel = current_selection_rect(state.model); sel && sel->width() > 0 && sel->height() > 0) {
-        paint_selection(back, state, *sel);
+    {
+        const SavedDc clipped(back);
+        IntersectClipRect(back, area.left, area.top, area.right, area.bottom);
+        BitBlt(back, area.left, area.top, w, h, state.dim.memory_dc(), area.left, area.top, SRCCOPY);
+        if (auto sel = current_selection_rect(state.model); sel && sel->width() > 0 && sel->height() > 0) {
+            paint_selection(back, state, *sel);
+        }
+        paint_magnifier(back, state);
     }
-    paint_magnifier(back, state);
-    RestoreDC(back, saved);
-    BitBlt(dc, area.left, area.top, w, h, back, area.left, area.top, SRCCOPY);
-    EndPaint(window, &ps);
+    BitBlt(dc.get(), area.left, area.top, w, h, back, area.left, area.top, SRCCOPY);
 }
 
 void respond(HWND window, const SelectionResponse& response) {

@@ -61,9 +61,7 @@ LRESULT handle_picker_message(HWND window, ColorPickerState& state, UINT message
 
 }  // namespace
 
-ColorPickerHandle::~ColorPickerHandle() {
-    if (window_exists()) DestroyWindow(window_);
-}
+ColorPickerHandle::~ColorPickerHandle() { drop_window(window_, !window_exists()); }
 
 std::unique_ptr<ColorPickerHandle> start_color_picker(HWND owner, RepaintHandle repaint, std::string viewport) {
     if (!owner) return nullptr;
@@ -77,12 +75,14 @@ std::unique_ptr<ColorPickerHandle> start_color_picker(HWND owner, RepaintHandle 
         return nullptr;
     }
     const ScreenRect desk = get_virtual_screen_rect();
-    HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kColorPickerWindowClass,
-                                  L"Пипетка: выберите цвет на экране", WS_POPUP, desk.x(), desk.y(), desk.width(),
-                                  desk.height(), owner, nullptr, GetModuleHandleW(nullptr), state.get());
-    if (!window) return nullptr;
+    UniqueWindow owned(CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kColorPickerWindowClass,
+                                       L"Пипетка: выберите цвет на экране", WS_POPUP, desk.x(), desk.y(),
+                                       desk.width(), desk.height(), owner, nullptr, GetModuleHandleW(nullptr),
+                                       state.get()));
+    if (!owned) return nullptr;
+    const HWND window = owned.get();
     // From here the handle owns the window: every early return destroys it.
-    auto handle = std::make_unique<ColorPickerHandle>(std::move(state), window);
+    auto handle = std::make_unique<ColorPickerHandle>(std::move(state), std::move(owned));
     ColorPickerState* record = window_record<ColorPickerState>(window);
     const bool layered = SetLayeredWindowAttributes(window, 0, 1, LWA_ALPHA);
     ShowWindow(window, SW_SHOW);

@@ -9,6 +9,7 @@
 
 #include "color_picker/color_picker.h"
 #include "base/repaint.h"
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
@@ -26,20 +27,20 @@ struct ColorPickerState {
 // unless the window is already gone (a handle of a destroyed window may name another by then).
 class ColorPickerHandle final : public ColorPicker {
 public:
-    ColorPickerHandle(std::unique_ptr<ColorPickerState> state, HWND window)
-        : state_(std::move(state)), window_(window) {}
+    ColorPickerHandle(std::unique_ptr<ColorPickerState> state, UniqueWindow window)
+        : state_(std::move(state)), window_(std::move(window)) {}
     ColorPickerHandle(const ColorPickerHandle&) = delete;
     ColorPickerHandle& operator=(const ColorPickerHandle&) = delete;
     ~ColorPickerHandle() override;
 
     PickerResult take_result() override { return take_picker_result(state_->picker.result); }
-    HWND window() const { return window_; }
+    HWND window() const { return window_.get(); }
     // False once the window is gone, also when its owner destroyed it with itself.
     bool window_exists() const { return window_ && !state_->window_destroyed; }
 
 private:
     std::unique_ptr<ColorPickerState> state_;
-    HWND window_ = nullptr;
+    UniqueWindow window_;
 };
 
 // None when there is no owner, the window cannot be made or it does not become the

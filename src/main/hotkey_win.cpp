@@ -29,24 +29,22 @@ void set_hotkey_event_handler(HotkeyEventHandler handler) { hotkey_handler() = s
 
 std::unique_ptr<HotkeyWindow> HotkeyWindow::create() {
     if (!ensure_window_class({.name = kWindowClass, .procedure = &hotkey_window_proc})) return nullptr;
-    HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                                  nullptr);
+    UniqueWindow window(CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr));
     if (!window) return nullptr;
-    return std::unique_ptr<HotkeyWindow>(new HotkeyWindow(window));
+    return std::unique_ptr<HotkeyWindow>(new HotkeyWindow(std::move(window)));
 }
-
-HotkeyWindow::~HotkeyWindow() { DestroyWindow(static_cast<HWND>(window_)); }
 
 std::expected<HotkeyCombo, std::string> HotkeyWindow::register_combo(std::string_view text) {
     auto combo = parse_hotkey_combo(text);
     if (!combo) return combo;
     // Held keys repeat WM_HOTKEY; one press is one capture.
-    if (!RegisterHotKey(static_cast<HWND>(window_), int(combo->id), combo->modifiers | MOD_NOREPEAT, combo->key)) {
+    if (!RegisterHotKey(window_.get(), int(combo->id), combo->modifiers | MOD_NOREPEAT, combo->key)) {
         return std::unexpected(last_os_error_text());
     }
     return combo;
 }
 
-void HotkeyWindow::unregister(uint32_t id) { UnregisterHotKey(static_cast<HWND>(window_), int(id)); }
+void HotkeyWindow::unregister(uint32_t id) { UnregisterHotKey(window_.get(), int(id)); }
 
 }  // namespace zelmot

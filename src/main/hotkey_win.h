@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_handles_win.h"
 #include "main/hotkey.h"
 
 namespace zelmot {
@@ -22,7 +23,6 @@ class HotkeyWindow {
 public:
     // None when the window cannot be created.
     static std::unique_ptr<HotkeyWindow> create();
-    ~HotkeyWindow();
     HotkeyWindow(const HotkeyWindow&) = delete;
     HotkeyWindow& operator=(const HotkeyWindow&) = delete;
 
@@ -31,8 +31,8 @@ public:
     void unregister(uint32_t id);
 
 private:
-    explicit HotkeyWindow(void* window) : window_(window) {}
-    void* window_;  // HWND
+    explicit HotkeyWindow(UniqueWindow window) : window_(std::move(window)) {}
+    UniqueWindow window_;
 };
 
 }  // namespace zelmot

@@ -44,16 +44,16 @@ std::optional<TrayIconEvent> event_from_message(UINT message) {
 }  // namespace
 
 struct NotifyAreaIcon::Impl {
-    HWND window = nullptr;
     TrayIconImage image;
     std::wstring tooltip;
     UINT taskbar_created = 0;
     bool added = false;
+    UniqueWindow window;  // last: destroyed first, while the record it is bound to is whole
 
     NOTIFYICONDATAW data(UINT flags) const {
         NOTIFYICONDATAW nid{};
         nid.cbSize = sizeof(nid);
-        nid.hWnd = window;
+        nid.hWnd = window.get();
         nid.uID = kIconId;
         nid.uFlags = flags;
         nid.uCallbackMessage = kCallbackMessage;
@@ -124,13 +124,9 @@ std::unique_ptr<NotifyAreaIcon> NotifyAreaIcon::create(TrayIconImage image, cons
     impl->tooltip = utf8_to_utf16_lossy(tooltip);
     impl->taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
     // A hidden top-level window: message-only windows miss the TaskbarCreated broadcast.
-    impl->window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Zelmot", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                   nullptr, GetModuleHandleW(nullptr), impl.get());
-    if (!impl->window) return nullptr;
-    if (!impl->add()) {
-        DestroyWindow(impl->window);
-        return nullptr;
-    }
+    impl->window.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Zelmot", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                       nullptr, GetModuleHandleW(nullptr), impl.get()));
+    if (!impl->window || !impl->add()) return nullptr;
     return std::unique_ptr<NotifyAreaIcon>(new NotifyAreaIcon(std::move(impl)));
 }
 
@@ -140,7 +136,6 @@ NotifyAreaIcon::~NotifyAreaIcon() {
         NOTIFYICONDATAW nid = impl_->data(0);
         Shell_NotifyIconW(NIM_DELETE, &nid);
     }
-    DestroyWindow(impl_->window);
 }
 
 bool NotifyAreaIcon::set_image(TrayIconImage image) {

@@ -16,9 +16,9 @@ constexpr wchar_t kPinClass[] = L"ZelmotikPin";
 constexpr wchar_t kPinTitle[] = L"Закреплённый скриншот";
 
 void paint(HWND window, const PinnedWindowShared& shared) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const PaintDc paint_dc(window);
+    const HDC dc = paint_dc.get();
+    FillRect(dc, &paint_dc.area(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     RECT client;
     GetClientRect(window, &client);
     if (shared.width > 0 && shared.height > 0) {
@@ -41,21 +41,19 @@ void paint(HWND window, const PinnedWindowShared& shared) {
                       0, 0, int(shared.width), int(shared.height), shared.pixels.data(),
                       reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
     }
-    EndPaint(window, &ps);
 }
 
 void show_context_menu(HWND window) {
-    HMENU menu = CreatePopupMenu();
+    const UniqueMenu menu(CreatePopupMenu());
     if (!menu) return;
     for (const PinMenuEntry& entry : kPinMenu) {
         const std::wstring text = utf8_to_utf16_lossy(entry.text);
-        AppendMenuW(menu, MF_STRING, UINT_PTR(entry.item), text.c_str());
+        AppendMenuW(menu.get(), MF_STRING, UINT_PTR(entry.item), text.c_str());
     }
     POINT cursor{};
     GetCursorPos(&cursor);
-    const UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window,
-                                             nullptr));
-    DestroyMenu(menu);
+    const UINT command = UINT(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0,
+                                             window, nullptr));
     apply_pin_menu_command(window, command);
 }
 
@@ -69,8 +67,7 @@ void zoom(HWND window, int32_t delta) {
 }  // namespace
 
 void PinnedWindowWin::destroy() {
-    if (shared_ && !shared_->closed && window_) DestroyWindow(window_);
-    window_ = nullptr;
+    drop_window(window_, !shared_ || shared_->closed);
     document_.reset();
     shared_.reset();
 }
@@ -147,13 +144,13 @@ std::expected<std::unique_ptr<PinnedWindowWin>, std::string> create_pin_window(R
         return std::unexpected(fmt::format("Окно не создано: {}", last_os_error_text()));
     }
     const Size outer = pin_outer_size(display);
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPinClass, kPinTitle,
-                                  WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, outer.width, outer.height, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), shared.get());
+    UniqueWindow window(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPinClass, kPinTitle,
+                                        WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, outer.width, outer.height, nullptr, nullptr,
+                                        GetModuleHandleW(nullptr), shared.get()));
     if (!window) return std::unexpected(fmt::format("Окно не создано: {}", last_os_error_text()));
-    ShowWindow(window, SW_SHOWNOACTIVATE);
-    return std::make_unique<PinnedWindowWin>(std::move(shared), window);
+    ShowWindow(window.get(), SW_SHOWNOACTIVATE);
+    return std::make_unique<PinnedWindowWin>(std::move(shared), std::move(window));
 }
 
 }  // namespace zelmot

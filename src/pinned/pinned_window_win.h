@@ -13,6 +13,7 @@
 
 #include "base/repaint.h"
 #include "base/rgba_bitmap.h"
+#include "base/unique_handles_win.h"
 #include "pinned/pinned_window.h"
 
 namespace zelmot {
@@ -31,8 +32,8 @@ struct PinnedWindowShared {
 
 class PinnedWindowWin final : public PinnedWindow {
 public:
-    PinnedWindowWin(std::unique_ptr<PinnedWindowShared> shared, HWND window)
-        : shared_(std::move(shared)), window_(window) {}
+    PinnedWindowWin(std::unique_ptr<PinnedWindowShared> shared, UniqueWindow window)
+        : shared_(std::move(shared)), window_(std::move(window)) {}
     PinnedWindowWin(const PinnedWindowWin&) = delete;
     PinnedWindowWin& operator=(const PinnedWindowWin&) = delete;
     ~PinnedWindowWin() override { destroy(); }
@@ -43,7 +44,7 @@ public:
     bool has_document() const override { return document_ != nullptr; }
     bool closed() const override { return !shared_ || shared_->closed; }
 
-    HWND window() const { return window_; }
+    HWND window() const { return window_.get(); }
     const PinnedWindowShared& shared() const { return *shared_; }
 
 private:
@@ -52,7 +53,7 @@ private:
 
     DocumentPtr document_;
     std::unique_ptr<PinnedWindowShared> shared_;
-    HWND window_ = nullptr;
+    UniqueWindow window_;
 };
 
 // Main thread. Shown without activation at the system's default position.

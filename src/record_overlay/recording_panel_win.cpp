@@ -9,6 +9,7 @@
 #include "base/geometry_win.h"
 #include "base/native_window_win.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 #include "capture/screen_capture_win.h"
 #include "chrome/window_region_win.h"
 
@@ -23,6 +24,12 @@ constexpr int32_t kMainTextIndent = 20;
 constexpr int32_t kLabelIndent = 15;
 constexpr UINT kTextFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
 constexpr const char* kOpenError = "Не удалось открыть панель записи";
+
+struct EndBufferedPaintCall {
+    bool operator()(HPAINTBUFFER buffer) const noexcept { return SUCCEEDED(EndBufferedPaint(buffer, TRUE)); }
+};
+// A paint buffer, copied to its target DC when dropped.
+using UniquePaintBuffer = Unique<owner_traits::NullEmpty<HPAINTBUFFER, EndBufferedPaintCall>>;
 
 // Per thread: the hook runs on the thread that installed it, the main thread.
 thread_local std::shared_ptr<LastClick> t_click_target;
@@ -112,22 +119,21 @@ void paint_piece(HDC dc, const Rect& piece, const PanelLayout& layout, const Scr
 // Only the ring and the bar are painted, each piece through its own buffer: a buffer over
 // the whole paint rectangle would be as large as the recorded area on every move of a side.
 void paint(HWND window, RecordingPanelWindow& record) {
-    PAINTSTRUCT ps;
-    HDC window_dc = BeginPaint(window, &ps);
-    if (!window_dc) return;
+    const PaintDc paint_dc(window);
+    if (!paint_dc) return;
+    const HDC window_dc = paint_dc.get();
     // The worker copies the region before every frame: the lock is held for this copy only.
     const ScreenRect region = record.panel_state->copy_region();
     const PanelLayout layout = layout_of(region);
     const bool started = recording_started(record);
-    const Rect paint_rect = rect_from_win(ps.rcPaint);
+    const Rect paint_rect = rect_from_win(paint_dc.area());
     for (const Rect& piece : panel_paint_pieces(layout, paint_rect).view()) {
         const RECT target = to_win_rect(piece);
         HDC buffer_dc = nullptr;
-        HPAINTBUFFER buffer = BeginBufferedPaint(window_dc, &target, BPBF_COMPATIBLEBITMAP, nullptr, &buffer_dc);
+        const UniquePaintBuffer buffer(
+            BeginBufferedPaint(window_dc, &target, BPBF_COMPATIBLEBITMAP, nullptr, &buffer_dc));
         paint_piece(buffer && buffer_dc ? buffer_dc : window_dc, piece, layout, region, record, started);
-        if (buffer) EndBufferedPaint(buffer, TRUE);
     }
-    EndPaint(window, &ps);
 }
 
 void on_timer(HWND window, RecordingPanelWindow& record) {
@@ -313,16 +319,17 @@ void paint_panel_pill(HDC dc, const Rect& rect, COLORREF color, bool pressed) {
     const uint32_t top = pill_top_color(base), bottom = pill_bottom_color(base);
     const int32_t height = rect.height();
 
-    const int saved = SaveDC(dc);
-    to_device_units(dc, shape.get());
-    ExtSelectClipRgn(dc, shape.get(), RGN_AND);  // copies the region
-    HBRUSH row_brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
-    for (int32_t row = 0; row < height; ++row) {
-        SetDCBrushColor(dc, pill_row_color(top, bottom, row, height));
-        const RECT line{rect.x(), rect.y() + row, rect.right(), rect.y() + row + 1};
-        FillRect(dc, &line, row_brush);
+    {
+        const SavedDc unclipped(dc);
+        to_device_units(dc, shape.get());
+        ExtSelectClipRgn(dc, shape.get(), RGN_AND);  // copies the region
+        HBRUSH row_brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+        for (int32_t row = 0; row < height; ++row) {
+            SetDCBrushColor(dc, pill_row_color(top, bottom, row, height));
+            const RECT line{rect.x(), rect.y() + row, rect.right(), rect.y() + row + 1};
+            FillRect(dc, &line, row_brush);
+        }
     }
-    if (saved) RestoreDC(dc, saved);
 
     // FrameRgn takes logical units: the region is made again rather than moved back.
     shape = build_window_region(rect.x(), rect.y(), rect.right(), rect.bottom(), kPanelPillDiameter);

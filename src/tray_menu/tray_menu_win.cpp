@@ -60,14 +60,13 @@ void draw_item(const TrayMenuState& state, const DRAWITEMSTRUCT& dis) {
 
     if (item.separator()) return;
     const std::wstring label = utf8_to_utf16_lossy(item.label);
-    const int saved = SaveDC(dis.hDC);
+    const SavedDc saved(dis.hDC);  // gives the menu's DC its font back
     if (state.font) SelectObject(dis.hDC, state.font);
     SetBkMode(dis.hDC, TRANSPARENT);
     SetTextColor(dis.hDC, to_colorref(state.palette.ink));
     RECT text_rect = dis.rcItem;
     text_rect.left += state.metrics.text_left;
     DrawTextW(dis.hDC, label.c_str(), int(label.size()), &text_rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    RestoreDC(dis.hDC, saved);
 }
 
 LRESULT handle_tray_menu_message(HWND window, const TrayMenuState& state, UINT message, WPARAM wparam,
