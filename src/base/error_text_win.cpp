@@ -2,24 +2,22 @@
 
 #include "base/error_text.h"
 #include "base/text_encoding.h"
+#include "base/unique_handles_win.h"
 
 namespace zelmot {
 
 namespace {
 // The system's message for a code, or the error of FormatMessageW itself.
 std::optional<std::string> system_message(uint32_t code, DWORD& failure) {
-    wchar_t* buffer = nullptr;
+    UniqueLocal<wchar_t*> buffer;
     DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (length == 0 || buffer == nullptr) {
+                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+    if (length == 0 || !buffer) {
         failure = GetLastError();
-        if (buffer) LocalFree(buffer);
         return std::nullopt;
     }
-    std::string text = utf16_to_utf8_lossy(std::wstring_view(buffer, length));
-    LocalFree(buffer);
-    return text;
+    return utf16_to_utf8_lossy(std::wstring_view(buffer.get(), length));
 }
 }  // namespace
 

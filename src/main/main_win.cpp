@@ -30,9 +30,8 @@ constexpr char kSelfTestSwitch[] = "--smoke-test";
 std::vector<std::wstring> command_line_arguments() {
     std::vector<std::wstring> args;
     int count = 0;
-    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) args.emplace_back(argv[i]);
-        LocalFree(argv);
+    if (const UniqueLocal<LPWSTR*> argv(CommandLineToArgvW(GetCommandLineW(), &count)); argv) {
+        for (int i = 0; i < count; ++i) args.emplace_back(argv.get()[i]);
     }
     return args;
 }

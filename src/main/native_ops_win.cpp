@@ -103,13 +103,11 @@ std::expected<std::optional<std::filesystem::path>, std::string> show_dialog(IFi
     }
     UniqueCom<IShellItem> item;
     if (const HRESULT got = dialog->GetResult(item.put()); FAILED(got)) return std::unexpected(hresult_text(uint32_t(got)));
-    PWSTR name = nullptr;
-    if (const HRESULT named = item->GetDisplayName(SIGDN_FILESYSPATH, &name); FAILED(named) || !name) {
+    UniqueCoTaskMem<PWSTR> name;
+    if (const HRESULT named = item->GetDisplayName(SIGDN_FILESYSPATH, name.put()); FAILED(named) || !name) {
         return std::unexpected(hresult_text(uint32_t(named)));
     }
-    std::filesystem::path path(name);
-    CoTaskMemFree(name);
-    return path;
+    return std::filesystem::path(name.get());
 }
 
 }  // namespace

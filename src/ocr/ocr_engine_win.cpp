@@ -21,40 +21,27 @@ constexpr HRESULT kCancelled = HRESULT(0x800704C7);  // HRESULT of ERROR_CANCELL
 
 std::unexpected<uint32_t> failure(HRESULT code) { return std::unexpected(uint32_t(code)); }
 
-// An HSTRING that is deleted with its owner.
-class OwnedString {
-public:
-    OwnedString() = default;
-    OwnedString(const OwnedString&) = delete;
-    OwnedString& operator=(const OwnedString&) = delete;
-    ~OwnedString() {
-        if (value_) WindowsDeleteString(value_);
-    }
-
-    HRESULT assign(std::wstring_view text) {
-        if (value_) WindowsDeleteString(std::exchange(value_, nullptr));
-        return WindowsCreateString(text.data(), UINT32(text.size()), &value_);
-    }
-    HSTRING get() const { return value_; }
-    HSTRING* out() {
-        if (value_) WindowsDeleteString(std::exchange(value_, nullptr));
-        return &value_;
-    }
-    // Unpaired surrogates become U+FFFD.
-    std::string utf8() const {
-        UINT32 length = 0;
-        const wchar_t* text = WindowsGetStringRawBuffer(value_, &length);
-        return utf16_to_utf8_lossy(std::wstring_view(text, length));
-    }
-
-private:
-    HSTRING value_ = nullptr;
+struct DeleteStringCall {
+    bool operator()(HSTRING text) const noexcept { return SUCCEEDED(WindowsDeleteString(text)); }
 };
+// An HSTRING, deleted with its owner.
+using UniqueHString = Unique<owner_traits::NullEmpty<HSTRING, DeleteStringCall>>;
+
+HRESULT assign(UniqueHString& string, std::wstring_view text) {
+    return WindowsCreateString(text.data(), UINT32(text.size()), string.put());
+}
+
+// Unpaired surrogates become U+FFFD.
+std::string utf8_of(const UniqueHString& string) {
+    UINT32 length = 0;
+    const wchar_t* text = WindowsGetStringRawBuffer(string.get(), &length);
+    return utf16_to_utf8_lossy(std::wstring_view(text, length));
+}
 
 template <typename Factory>
 HRESULT get_factory(const wchar_t* class_id, UniqueCom<Factory>& factory) {
-    OwnedString id;
-    if (HRESULT hr = id.assign(class_id); FAILED(hr)) return hr;
+    UniqueHString id;
+    if (HRESULT hr = assign(id, class_id); FAILED(hr)) return hr;
     return RoGetActivationFactory(id.get(), __uuidof(Factory), factory.put_void());
 }
 
@@ -64,9 +51,9 @@ HRESULT get_factory(const wchar_t* class_id, UniqueCom<Factory>& factory) {
 class CompletionHandler final : public IAsyncOperationCompletedHandlerOfOcrResult, public IAgileObject {
 public:
     static HRESULT create(UniqueCom<CompletionHandler>& handler) {
-        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!event) return HRESULT_FROM_WIN32(GetLastError());
-        handler = UniqueCom<CompletionHandler>(new CompletionHandler(event));
+        handler = UniqueCom<CompletionHandler>(new CompletionHandler(std::move(event)));
         return S_OK;
     }
 
@@ -91,20 +78,20 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Invoke(IAsyncOperationOfOcrResult*, AsyncStatus status) override {
         status_.store(status);
-        SetEvent(event_);
+        SetEvent(event_.get());
         return S_OK;
     }
 
-    void wait() const { WaitForSingleObject(event_, INFINITE); }
+    void wait() const { WaitForSingleObject(event_.get(), INFINITE); }
     AsyncStatus status() const { return status_.load(); }
 
 private:
-    explicit CompletionHandler(HANDLE event) : event_(event) {}
-    ~CompletionHandler() { CloseHandle(event_); }
+    explicit CompletionHandler(UniqueHandle event) : event_(std::move(event)) {}
+    ~CompletionHandler() = default;
 
     std::atomic<ULONG> references_{1};
     std::atomic<AsyncStatus> status_{AsyncStatus::Started};
-    HANDLE event_;
+    UniqueHandle event_;
 };
 
 class WinRtOcrRuntime final : public OcrRuntime {
@@ -135,8 +122,8 @@ public:
         language_.reset();
         UniqueCom<ILanguageFactory> languages;
         if (FAILED(get_factory(kLanguageClass, languages))) return false;
-        OwnedString text;
-        if (FAILED(text.assign(utf8_to_utf16_lossy(tag)))) return false;
+        UniqueHString text;
+        if (FAILED(assign(text, utf8_to_utf16_lossy(tag)))) return false;
         if (FAILED(languages->CreateLanguage(text.get(), language_.put())) || !language_) return false;
         if (FAILED(engine_statics())) return false;
         boolean supported = false;
@@ -168,8 +155,8 @@ public:
     RuntimeResult<void> hand_over(std::span<const uint8_t> bgra, int32_t width, int32_t height) override {
         UniqueCom<IInspectable> instance;
         {
-            OwnedString id;
-            if (HRESULT hr = id.assign(kDataWriterClass); FAILED(hr)) return failure(hr);
+            UniqueHString id;
+            if (HRESULT hr = assign(id, kDataWriterClass); FAILED(hr)) return failure(hr);
             if (HRESULT hr = RoActivateInstance(id.get(), instance.put()); FAILED(hr)) return failure(hr);
         }
         UniqueCom<IDataWriter> writer;
@@ -237,18 +224,18 @@ public:
             return std::nullopt;
         }
         ++next_line_;
-        OwnedString text;
-        if (HRESULT hr = line->get_Text(text.out()); FAILED(hr)) return failure(hr);
-        return text.utf8();
+        UniqueHString text;
+        if (HRESULT hr = line->get_Text(text.put()); FAILED(hr)) return failure(hr);
+        return utf8_of(text);
     }
 
     RuntimeResult<std::string> recognizer_language_name() override {
         UniqueCom<ILanguage> language;
         if (HRESULT hr = engine_->get_RecognizerLanguage(language.put()); FAILED(hr)) return failure(hr);
         if (!language) return failure(E_POINTER);
-        OwnedString name;
-        if (HRESULT hr = language->get_NativeName(name.out()); FAILED(hr)) return failure(hr);
-        return name.utf8();
+        UniqueHString name;
+        if (HRESULT hr = language->get_NativeName(name.put()); FAILED(hr)) return failure(hr);
+        return utf8_of(name);
     }
 
 private:

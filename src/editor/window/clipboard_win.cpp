@@ -8,6 +8,7 @@
 
 #include "base/error_text.h"
 #include "base/png_writer.h"
+#include "base/unique_handles_win.h"
 #include "editor/window/clipboard_image.h"
 
 namespace zelmot {
@@ -17,21 +18,11 @@ namespace {
 constexpr int kOpenAttempts = 10;
 constexpr std::chrono::milliseconds kOpenRetry{10};
 
-// Movable global memory the clipboard takes over once SetClipboardData accepts it.
-class GlobalBlock {
-public:
-    explicit GlobalBlock(size_t size) : handle_(GlobalAlloc(GMEM_MOVEABLE, size)) {}
-    ~GlobalBlock() {
-        if (handle_) GlobalFree(handle_);
-    }
-    GlobalBlock(const GlobalBlock&) = delete;
-    GlobalBlock& operator=(const GlobalBlock&) = delete;
-    HGLOBAL get() const { return handle_; }
-    HGLOBAL release() { return std::exchange(handle_, nullptr); }
-
-private:
-    HGLOBAL handle_;
+struct GlobalFreeCall {
+    bool operator()(HGLOBAL memory) const noexcept { return GlobalFree(memory) == nullptr; }
 };
+// Movable global memory the clipboard takes over once SetClipboardData accepts it.
+using GlobalBlock = Unique<owner_traits::NullEmpty<HGLOBAL, GlobalFreeCall>>;
 
 class OpenClipboardScope {
 public:
@@ -55,7 +46,7 @@ private:
 
 std::expected<void, std::string> hand_over(ClipboardSetter set_data, UINT format, GlobalBlock& block) {
     if (!set_data(format, block.get())) return std::unexpected(last_os_error_text());
-    block.release();  // the clipboard owns it now
+    (void)block.release();  // the clipboard owns it now
     return {};
 }
 
@@ -67,7 +58,7 @@ std::expected<void, std::string> put_image_on_clipboard(HWND owner, const RgbaBi
     // The PNG takes the longer: it is encoded while the bitmap is filled in.
     auto png = std::async(std::launch::async, [&image] { return write_png(image); });
 
-    GlobalBlock dib(*dib_size);
+    GlobalBlock dib(GlobalAlloc(GMEM_MOVEABLE, *dib_size));
     if (!dib.get()) return std::unexpected(last_os_error_text());
     if (void* bytes = GlobalLock(dib.get())) {
         write_clipboard_dib(image, std::span(static_cast<uint8_t*>(bytes), *dib_size));
@@ -77,7 +68,7 @@ std::expected<void, std::string> put_image_on_clipboard(HWND owner, const RgbaBi
     }
     auto png_bytes = png.get();
     if (!png_bytes) return std::unexpected(png_bytes.error());
-    GlobalBlock png_block(png_bytes->size());
+    GlobalBlock png_block(GlobalAlloc(GMEM_MOVEABLE, png_bytes->size()));
     if (!png_block.get()) return std::unexpected(last_os_error_text());
     if (void* bytes = GlobalLock(png_block.get())) {
         std::memcpy(bytes, png_bytes->data(), png_bytes->size());
