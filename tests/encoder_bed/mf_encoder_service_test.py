@@ -14,15 +14,20 @@ import unittest
 SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mf_encoder_service.py")
 
 
+def wait_for_file(path, seconds=60):
+    """Waits for a file the service writes at its start; a loaded machine may take a while."""
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
 class Service:
     def __init__(self, folder):
         self.info = os.path.join(folder, "service.txt")
         self.process = subprocess.Popen([sys.executable, SERVICE, self.info])
-        for _ in range(100):
-            if os.path.exists(self.info):
-                break
-            time.sleep(0.05)
-        port, token = open(self.info).read().split()
+        wait_for_file(self.info)
+        with open(self.info) as info:
+            port, token = info.read().split()
         self.port = int(port)
         self.token = token.encode()
 
@@ -151,6 +156,29 @@ class EncoderServiceTest(unittest.TestCase):
                 got = request(client)
                 self.assertEqual(got[0], code, got)
 
+    @staticmethod
+    def children(parent):
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()  # after the command's name
+            except OSError:  # it ended meanwhile
+                continue
+            if int(fields[1]) == parent:
+                found.append(int(entry))
+        return found
+
+    @staticmethod
+    def command_line(pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as line:
+                return line.read()
+        except OSError:  # it ended meanwhile
+            return b""
+
     def test_a_frame_of_the_wrong_length_or_time_ends_the_connection(self):
         rows = [
             ("short frame", 0, b"\0" * (64 * 48 * 4 - 4)),
@@ -185,11 +213,9 @@ class EncoderServiceTest(unittest.TestCase):
         client = Client(self.service)
         self.assertEqual(client.open(path, 64, 48)[0], 0)
         client.frame(0, flat_frame(64, 48, 0, 0, 0))
-        encoders = []
-        tasks = f"/proc/{self.service.process.pid}/task"
-        for task in os.listdir(tasks):  # the encoder is a child of the connection's thread
-            with open(f"{tasks}/{task}/children") as children:
-                encoders += [int(child) for child in children.read().split()]
+        # The service's child writing this file: an earlier test's encoder or probe may still
+        # be ending, and the service's threads come and go.
+        encoders = [pid for pid in self.children(self.service.process.pid) if path.encode() in self.command_line(pid)]
         self.assertEqual(len(encoders), 1)
         os.kill(encoders[0], signal.SIGKILL)
         client.sock.settimeout(0.2)
@@ -213,10 +239,7 @@ class EncoderServiceTest(unittest.TestCase):
             watched = subprocess.Popen(["sleep", "60"])
             service = subprocess.Popen([sys.executable, SERVICE, info, "--watch-pid", str(watched.pid)])
             try:
-                for _ in range(100):
-                    if os.path.exists(info):
-                        break
-                    time.sleep(0.05)
+                wait_for_file(info)
                 self.assertEqual(oct(os.stat(info).st_mode & 0o777), "0o600")
                 watched.kill()
                 watched.wait()
