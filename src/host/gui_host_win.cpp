@@ -57,19 +57,19 @@ public:
     }
     void cancel_root_close() override { host_state().close_cancelled = true; }
     void close_root() override {
-        if (HostWindow* root = host_state().root) PostMessageW(root->hwnd, WM_CLOSE, 0, 0);
+        if (HostWindow* root = host_state().root) PostMessageW(root->hwnd.get(), WM_CLOSE, 0, 0);
     }
     void set_visible(std::string_view id, bool visible) override {
         if (HostWindow* w = find_window(id)) {
             w->hidden = !visible;
-            if (visible && !IsWindowVisible(w->hwnd)) ShowWindow(w->hwnd, SW_SHOWNA);
-            if (!visible && IsWindowVisible(w->hwnd)) ShowWindow(w->hwnd, SW_HIDE);
+            if (visible && !IsWindowVisible(w->hwnd.get())) ShowWindow(w->hwnd.get(), SW_SHOWNA);
+            if (!visible && IsWindowVisible(w->hwnd.get())) ShowWindow(w->hwnd.get(), SW_HIDE);
         }
     }
     void focus(std::string_view id) override {
         if (HostWindow* w = find_window(id)) {
-            SetForegroundWindow(w->hwnd);
-            SetFocus(w->hwnd);
+            SetForegroundWindow(w->hwnd.get());
+            SetFocus(w->hwnd.get());
         } else {
             host_state().pending_focus = std::string(id);
         }
@@ -129,7 +129,7 @@ void end_window_frame(HostState& state, HostWindow& window) {
     // A text field's caret blinks; animations of the look kit ask for the next frame.
     if (io.WantTextInput) state.wake->request_repaint(window.id, kCaretBlink);
     if (take_gui_repaint_request()) state.wake->request_repaint(window.id, kAnimationFrame);
-    if (window.hidden || !IsWindowVisible(window.hwnd) || !window.swap_chain.target()) return;
+    if (window.hidden || !IsWindowVisible(window.hwnd.get()) || !window.swap_chain.target()) return;
     const float clear[4] = {0, 0, 0, 0};
     state.renderer.render(ImGui::GetDrawData(), window.swap_chain.target(), window.width, window.height, clear);
     window.swap_chain.present();
@@ -151,7 +151,7 @@ void run_frame(GuiHost& host, HostedApp& app) {
     }
     bool more = false;
     begin_window_frame(state, host, *state.root, dt);
-    app.frame(host, state.root->hwnd);
+    app.frame(host, state.root->hwnd.get());
     if (!state.root) {
         state.quit = true;
         return;
@@ -167,9 +167,9 @@ void run_frame(GuiHost& host, HostedApp& app) {
         if (!window) {
             window = open_window(request.window_options);
             if (!window) continue;
-            ShowWindow(window->hwnd, request.window_options.decorations ? SW_SHOW : SW_SHOWNA);
+            ShowWindow(window->hwnd.get(), request.window_options.decorations ? SW_SHOW : SW_SHOWNA);
             if (state.pending_focus == request.window_options.id) {
-                SetForegroundWindow(window->hwnd);
+                SetForegroundWindow(window->hwnd.get());
                 state.pending_focus.clear();
             }
             more = true;
@@ -212,8 +212,8 @@ std::expected<void, std::string> start(const RootWindowOptions& options) {
     root.min_inner_size = options.min_inner_size;
     HostWindow* window = open_window(root);
     if (!window) return std::unexpected("Не удалось создать окно: " + last_os_error_text());
-    if (options.icon) set_window_icon(window->hwnd, *options.icon);
-    ShowWindow(window->hwnd, SW_SHOW);
+    if (options.icon) set_window_icon(window->hwnd.get(), *options.icon);
+    ShowWindow(window->hwnd.get(), SW_SHOW);
     set_gui_texture_service(&state.renderer);
     return {};
 }
@@ -224,7 +224,7 @@ std::expected<void, std::string> run_window_host(const RootWindowOptions& option
     HostStateScope scope;
     WindowHost host;
     if (auto started = start(options); !started) return started;
-    std::unique_ptr<HostedApp> app = creator(host, host_state().root ? host_state().root->hwnd : nullptr);
+    std::unique_ptr<HostedApp> app = creator(host, host_state().root ? host_state().root->hwnd.get() : nullptr);
     HostState& state = host_state();
     state.frame = [&] {
         state.in_frame = true;
@@ -232,7 +232,7 @@ std::expected<void, std::string> run_window_host(const RootWindowOptions& option
         state.in_frame = false;
     };
     state.end_session = [&] {
-        if (state.root) app->end_session(host, state.root->hwnd);
+        if (state.root) app->end_session(host, state.root->hwnd.get());
     };
     run_event_loop([&] {
         state.frame();

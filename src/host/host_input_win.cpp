@@ -60,7 +60,7 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
     case WM_MOUSEMOVE:
         if (io) io->MousePos = ImVec2(float(GET_X_LPARAM(lparam)) / scale, float(GET_Y_LPARAM(lparam)) / scale);
         if (!window.tracking_mouse) {
-            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window.hwnd, 0};
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window.hwnd.get(), 0};
             TrackMouseEvent(&track);
             window.tracking_mouse = true;
         }
@@ -77,7 +77,7 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         const int button = (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) ? 0
                            : (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK) ? 1 : 2;
         if (io) {
-            if (!ImGui::IsAnyMouseDown() && GetCapture() == nullptr) SetCapture(window.hwnd);
+            if (!ImGui::IsAnyMouseDown() && GetCapture() == nullptr) SetCapture(window.hwnd.get());
             // The press happens where the message says, also when no move came before it
             // (a pointer warped or moved faster than its move messages).
             io->MousePos = ImVec2(float(GET_X_LPARAM(lparam)) / scale, float(GET_Y_LPARAM(lparam)) / scale);
@@ -92,7 +92,7 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         if (io) {
             io->MousePos = ImVec2(float(GET_X_LPARAM(lparam)) / scale, float(GET_Y_LPARAM(lparam)) / scale);
             io->MouseDown[button] = false;
-            if (!ImGui::IsAnyMouseDown() && GetCapture() == window.hwnd) ReleaseCapture();
+            if (!ImGui::IsAnyMouseDown() && GetCapture() == window.hwnd.get()) ReleaseCapture();
         }
         state.button_changed = true;
         wants_frame();
@@ -127,7 +127,7 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         wants_frame();
         break;
     case WM_CAPTURECHANGED:
-        if (io && HWND(lparam) != window.hwnd) std::fill(std::begin(io->MouseDown), std::end(io->MouseDown), false);
+        if (io && HWND(lparam) != window.hwnd.get()) std::fill(std::begin(io->MouseDown), std::end(io->MouseDown), false);
         state.button_changed = true;
         wants_frame();
         break;
@@ -148,15 +148,15 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
         RECT rect{0, 0, LONG(window.min_size.width * scale), LONG(window.min_size.height * scale)};
-        AdjustWindowRectExForDpi(&rect, DWORD(GetWindowLongW(window.hwnd, GWL_STYLE)), FALSE,
-                                 DWORD(GetWindowLongW(window.hwnd, GWL_EXSTYLE)), window.dpi);
+        AdjustWindowRectExForDpi(&rect, DWORD(GetWindowLongW(window.hwnd.get(), GWL_STYLE)), FALSE,
+                                 DWORD(GetWindowLongW(window.hwnd.get(), GWL_EXSTYLE)), window.dpi);
         info->ptMinTrackSize = {rect.right - rect.left, rect.bottom - rect.top};
         return 0;
     }
     case WM_DPICHANGED: {
         window.dpi = HIWORD(wparam) ? HIWORD(wparam) : 96;
         const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
-        SetWindowPos(window.hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+        SetWindowPos(window.hwnd.get(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         wants_frame();
         return 0;
@@ -175,9 +175,9 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         wants_frame();
         return 0;
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(window.hwnd, &paint);
-        EndPaint(window.hwnd, &paint);
+        {
+            const PaintDc validated(window.hwnd.get());  // the frame paints it
+        }
         wants_frame();
         return 0;
     }
@@ -191,7 +191,7 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         break;
     case WM_ENTERSIZEMOVE:
         // The loop dispatches only window messages: a timer keeps the frames coming.
-        SetTimer(window.hwnd, kSizeMoveTimer, kSizeMoveFrame, nullptr);
+        SetTimer(window.hwnd.get(), kSizeMoveTimer, kSizeMoveFrame, nullptr);
         break;
     case WM_TIMER:
         if (wparam != kSizeMoveTimer) break;
@@ -201,14 +201,14 @@ LRESULT handle(HostState& state, HostWindow& window, UINT msg, WPARAM wparam, LP
         }
         return 0;
     case WM_EXITSIZEMOVE:
-        KillTimer(window.hwnd, kSizeMoveTimer);
+        KillTimer(window.hwnd.get(), kSizeMoveTimer);
         // The loop took the button's release.
         if (io) std::fill(std::begin(io->MouseDown), std::end(io->MouseDown), false);
         state.button_changed = true;
         wants_frame();
         break;
     }
-    return DefWindowProcW(window.hwnd, msg, wparam, lparam);
+    return DefWindowProcW(window.hwnd.get(), msg, wparam, lparam);
 }
 
 }  // namespace
@@ -219,7 +219,7 @@ LRESULT CALLBACK host_window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
     if (msg == WM_NCCREATE) {
         HostWindow* creating = host_state().creating;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, LONG_PTR(creating));
-        creating->hwnd = hwnd;
+        creating->hwnd.reset(hwnd);  // owned from here: the handlers below use it
     }
     auto* window = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!window) return DefWindowProcW(hwnd, msg, wparam, lparam);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/repaint.h"
+#include "base/unique_handles_win.h"
 #include "host/gui_host.h"
 #include "host/host_fonts_win.h"
 #include "host/host_renderer_win.h"
@@ -30,7 +31,6 @@ using HostClock = std::chrono::steady_clock;
 // its callback.
 struct HostWindow : ViewportFrame {
     std::string id;
-    HWND hwnd = nullptr;
     ImGuiContext* imgui = nullptr;
     SwapChain swap_chain;
     UINT width = 0, height = 0;  // client area, physical pixels
@@ -45,9 +45,11 @@ struct HostWindow : ViewportFrame {
     SizeF min_size;
     ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;
     ViewportCallback callback;
+    // From WM_NCCREATE on. Last: destroyed first, while the record it is bound to is whole.
+    UniqueWindow hwnd;
 
     bool close_requested() const override { return close_request; }
-    NativeWindow native_window() const override { return hwnd; }
+    NativeWindow native_window() const override { return hwnd.get(); }
     float pixels_per_point() const override { return float(dpi) / 96.0f; }
     void request_focus() override;
     void close() override { close_after_frame = true; }

@@ -3,6 +3,7 @@
 #include <shellscalingapi.h>
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 #include "base/error_text.h"
@@ -83,19 +84,23 @@ HostWindow* open_window(const ViewportSpec& window_options) {
     if (const auto& at = window_options.position_in_screen) x = LONG(at->x * scale), y = LONG(at->y * scale);
     const std::wstring title = utf8_to_utf16_lossy(window_options.title);
     state.creating = window.get();
-    window->hwnd = CreateWindowExW(ex_style, kWindowClass, title.c_str(), style, x, y, rect.right - rect.left,
-                                   rect.bottom - rect.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const HWND created = CreateWindowExW(ex_style, kWindowClass, title.c_str(), style, x, y, rect.right - rect.left,
+                                         rect.bottom - rect.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     state.creating = nullptr;
-    if (!window->hwnd) return nullptr;
-    window->dpi = GetDpiForWindow(window->hwnd);
+    if (!created) {
+        // A creation that failed after WM_NCCREATE was undone by the system already.
+        (void)window->hwnd.release();
+        return nullptr;
+    }
+    assert(window->hwnd.get() == created && "WM_NCCREATE gave the window its handle");
+    window->dpi = GetDpiForWindow(window->hwnd.get());
     if (window->dpi == 0) window->dpi = 96;
     RECT client{};
-    GetClientRect(window->hwnd, &client);
+    GetClientRect(window->hwnd.get(), &client);
     window->width = UINT(std::max<LONG>(client.right, 1));
     window->height = UINT(std::max<LONG>(client.bottom, 1));
-    if (!window->swap_chain.create(state.renderer.device(), state.compose, window->hwnd, window->width,
+    if (!window->swap_chain.create(state.renderer.device(), state.compose, window->hwnd.get(), window->width,
                                    window->height)) {
-        DestroyWindow(window->hwnd);
         return nullptr;
     }
     window->imgui = ImGui::CreateContext(state.fonts.atlas_for(window->dpi));
@@ -107,7 +112,7 @@ HostWindow* open_window(const ViewportSpec& window_options) {
     io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors | ImGuiBackendFlags_RendererHasVtxOffset;
     io.BackendPlatformName = "zelmot_win32";
     io.BackendRendererName = "zelmot_d3d11";
-    io.ImeWindowHandle = window->hwnd;
+    io.ImeWindowHandle = window->hwnd.get();
     map_keys(io);
     ImGui::SetCurrentContext(previous);
     HostWindow* raw = window.get();
@@ -135,19 +140,18 @@ void close_window(const std::string& id) {
         ImGui::DestroyContext(window->imgui);
     }
     window->swap_chain.release();
-    if (window->hwnd) {
-        SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(window->hwnd);
-    }
+    // Unbound first: what its destruction sends gets the default handling.
+    if (window->hwnd) SetWindowLongPtrW(window->hwnd.get(), GWLP_USERDATA, 0);
+    window->hwnd.reset();
 }
 
 void HostWindow::request_focus() {
     if (!hwnd) return;
     // Activating, not just raising, is what gives a frameless popup the keyboard.
-    ShowWindow(hwnd, SW_SHOW);
-    BringWindowToTop(hwnd);
-    SetForegroundWindow(hwnd);
-    SetFocus(hwnd);
+    ShowWindow(hwnd.get(), SW_SHOW);
+    BringWindowToTop(hwnd.get());
+    SetForegroundWindow(hwnd.get());
+    SetFocus(hwnd.get());
 }
 
 void HostWindow::start_window_drag(WindowDragKind kind) { host_state().pending_drag = {{id, kind}}; }
@@ -164,7 +168,7 @@ void run_window_drag(HostWindow& window, WindowDragKind kind) {
     POINT at{};
     GetCursorPos(&at);
     ReleaseCapture();
-    SendMessageW(window.hwnd, WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
+    SendMessageW(window.hwnd.get(), WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
 }
 
 void set_window_icon(HWND hwnd, const RgbaBitmap& icon) {
