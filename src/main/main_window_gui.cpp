@@ -4,6 +4,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "chrome/look_constants.h"
 #include "chrome/look_kit.h"
@@ -44,32 +46,67 @@ void gap_below_last_item(float gap) {
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, ImGui::GetItemRectMax().y + gap));
 }
 
-// A label wrapped to the column's width with each line centred, as one item; true while the
-// pointer hovers it.
-bool centred_wrapped_label(std::string_view text) {
+struct LabelShown {
+    bool hovered = false;
+    bool shortened = false;  // the text did not fit and ends in "…"
+};
+
+// A label wrapped to the column's width with each line centred, as one item, in at most
+// `max_lines` lines (one at the least): a longer text shows what fits and ends its last line
+// in "…". The lines lie as close as the toolkit's wrapped text.
+LabelShown centred_wrapped_label(std::string_view text, int max_lines) {
     ImFont* font = ImGui::GetFont();
-    const float scale = ImGui::GetFontSize() / font->FontSize;
+    const float size = ImGui::GetFontSize();
+    const float scale = size / font->FontSize;
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    constexpr std::string_view kEllipsis = "…";
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    auto show_line = [&](const char* s, const char* e, std::string_view tail) {
+        while (e > s && (blank(e[-1]) || e[-1] == '\n')) --e;
+        std::string line(s, e);
+        line += tail;
+        centre_next(ImGui::CalcTextSize(line.data(), line.data() + line.size()).x);
+        ImGui::TextUnformatted(line.data(), line.data() + line.size());
+    };
     const char* s = text.data();
     const char* const end = s + text.size();
+    LabelShown shown;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     ImGui::BeginGroup();
-    while (s < end) {
+    for (int line = 1; s < end; ++line) {
         const char* line_end = font->CalcWordWrapPositionA(scale, s, end, width);
         if (line_end == s) {
             unsigned int c = 0;  // a first character wider than the column still shows
             line_end = s + std::max(ImTextCharFromUtf8(&c, s, end), 1);
         }
-        const char* shown_end = line_end;
-        while (shown_end > s && (blank(shown_end[-1]) || shown_end[-1] == '\n')) --shown_end;
-        centre_next(ImGui::CalcTextSize(s, shown_end).x);
-        ImGui::TextUnformatted(s, shown_end);
-        s = line_end;
-        if (s < end && *s == '\n') ++s;
-        while (s < end && blank(*s)) ++s;
+        const char* next = line_end;
+        if (next < end && *next == '\n') ++next;
+        while (next < end && blank(*next)) ++next;
+        if (line >= max_lines && next < end) {
+            // The last line that fits: as much of the rest as leaves room for the ellipsis.
+            const char* cut = s;
+            const float room = width - ImGui::CalcTextSize(kEllipsis.data(), kEllipsis.data() + kEllipsis.size()).x;
+            font->CalcTextSizeA(size, std::max(room, 0.0f), 0, s, std::find(s, end, '\n'), &cut);
+            show_line(s, cut, kEllipsis);
+            shown.shortened = true;
+            break;
+        }
+        show_line(s, line_end, {});
+        s = next;
     }
+    ImGui::PopStyleVar();  // the group itself keeps the usual spacing below it
     ImGui::EndGroup();
-    return ImGui::IsItemHovered();
+    shown.hovered = ImGui::IsItemHovered();
+    return shown;
+}
+
+// A tooltip no wider than the window's content, its lines wrapped (a path without blanks too).
+void wrapped_tooltip(std::string_view text) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(std::max(ImGui::GetIO().DisplaySize.x - 2 * kFrameMargin, 1.0f));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
 }
 
 bool centred_button(const char* label) {
@@ -168,9 +205,17 @@ void draw_logo_row() {
 
 void show_main_window_footer(AppState& state, AppEnv& env) {
     if (!state.status.empty()) {
-        const bool hovered = centred_wrapped_label(state.status);
-        if (status_shows_recording_path(state.status, state.last_recording.has_value()) && hovered) {
-            ImGui::SetTooltip("%s", path_to_display(*state.last_recording).c_str());
+        // The three rows of buttons below keep their place in the window whatever the status
+        // says: it gets the lines that fit above them, and a shortened one shows in full on hover.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float buttons = 3 * ImGui::GetFrameHeight() + 2 * style.ItemSpacing.y;
+        const float room = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - buttons;
+        const int lines = std::max(1, int(std::floor(room / ImGui::GetTextLineHeight())));
+        const LabelShown label = centred_wrapped_label(state.status, lines);
+        if (label.hovered && status_shows_recording_path(state.status, state.last_recording.has_value())) {
+            wrapped_tooltip(path_to_display(*state.last_recording));
+        } else if (label.hovered && label.shortened) {
+            wrapped_tooltip(state.status);
         }
     }
     if (state.last_recording) {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "support/app_fakes.h"
 #include "support/headless_gui.h"
 #include "main/app_icon.h"
@@ -164,38 +170,180 @@ TEST_F(MainWindow, TheProductNameStaysInPlaceWithoutTheLogo) {
     EXPECT_EQ(alone.Max.x, beside.Max.x);
 }
 
+// The glyphs the window's draw list shows in the band between `top` and `bottom`.
+ImRect glyph_box(const ImDrawList* list, float top, float bottom) {
+    ImRect box(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    const ImTextureID font = ImGui::GetIO().Fonts->TexID;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.TextureId != font) continue;
+        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+            const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(i)])];
+            if (v.pos.y > top && v.pos.y < bottom && v.uv.x != ImGui::GetIO().Fonts->TexUvWhitePixel.x) box.Add(v.pos);
+        }
+    }
+    return box;
+}
+
+// The standard buttons below the capture buttons, as the draw list fills them (each frame a
+// fan of triangles in the button colour), top to bottom and left to right.
+std::vector<ImRect> footer_buttons(const ImDrawList* list) {
+    const ImU32 fill = ImGui::GetColorU32(ImGuiCol_Button);
+    std::map<unsigned, ImRect> fans;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        for (unsigned i = cmd.IdxOffset; i + 2 < cmd.IdxOffset + cmd.ElemCount; i += 3) {
+            const ImDrawVert* v[3];
+            bool filled = true;
+            for (unsigned k = 0; k < 3; ++k) {
+                v[k] = &list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(i + k)])];
+                filled = filled && v[k]->col == fill && v[k]->pos.y > kVideoButton.y + 23;
+            }
+            if (!filled) continue;
+            auto [fan, added] = fans.try_emplace(cmd.VtxOffset + list->IdxBuffer[int(i)],
+                                                 ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+            for (const ImDrawVert* p : v) fan->second.Add(p->pos);
+        }
+    }
+    std::vector<ImRect> rects;
+    for (const auto& [first, rect] : fans) rects.push_back(rect);
+    std::ranges::sort(rects, [](const ImRect& a, const ImRect& b) {
+        return std::pair(std::lround(a.Min.y), a.Min.x) < std::pair(std::lround(b.Min.y), b.Min.x);
+    });
+    return rects;
+}
+
+// Glyphs the list draws in the text colour: one quad of four vertices each (blanks draw none).
+int glyph_count(const ImDrawList* list) {
+    const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    int vertices = 0;
+    for (const ImDrawVert& v : list->VtxBuffer) vertices += v.col == ink && (v.uv.x != white.x || v.uv.y != white.y);
+    return vertices / 4;
+}
+
+int visible_characters(std::string_view text) {
+    int n = 0;
+    for (char c : text) n += (c & 0xC0) != 0x80 && c != ' ';
+    return n;
+}
+
+ImGuiWindow* shown_tooltip() {
+    ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+    return w && w->Active ? w : nullptr;
+}
+
 // An error text longer than the window is wide wraps inside the frame's margins, each line
 // centred, and pushes the buttons below it down instead of running past the window's edge.
 TEST_F(MainWindow, LongStatusWrapsInsideTheWindow) {
-    HeadlessWindow window(textures, kWidth, kHeight, true);
+    constexpr int kTall = 480;  // room for a few lines above the buttons
+    HeadlessWindow window(textures, kWidth, kTall, true);
     bed.state->status = "Не удалось открыть файл: файл слишком большой для изображения (600 МиБ, "
                         "открываются файлы до 512 МиБ)";
     frame(window);
     ImGui::SetCurrentContext(window.context());
     ImGuiWindow* w = ImGui::FindWindowByName("##main-window");
     ASSERT_NE(w, nullptr);
-    const ImDrawList* list = w->DrawList;
+    const std::vector<ImRect> buttons = footer_buttons(w->DrawList);
+    ASSERT_FALSE(buttons.empty());
     // The status lies between the video button and the first footer button.
-    const float top = kVideoButton.y + 23;
-    float bottom = kHeight;
-    const ImU32 button = ImGui::GetColorU32(ImGuiCol_Button);
-    for (int i = 0; i < list->VtxBuffer.Size; ++i) {
-        if (list->VtxBuffer[i].col == button && list->VtxBuffer[i].pos.y > top) bottom = std::min(bottom, list->VtxBuffer[i].pos.y);
-    }
-    ImRect text(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
-    const ImTextureID font = ImGui::GetIO().Fonts->TexID;
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-        if (cmd.TextureId != font) continue;
-        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
-            const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(i)])];
-            if (v.pos.y > top && v.pos.y < bottom && v.uv.x != ImGui::GetIO().Fonts->TexUvWhitePixel.x) text.Add(v.pos);
-        }
-    }
+    const ImRect text = glyph_box(w->DrawList, kVideoButton.y + 23, buttons.front().Min.y);
     ASSERT_LT(text.Min.x, text.Max.x) << "the status is drawn";
     EXPECT_GE(text.Min.x, 24 - 1.0f);
     EXPECT_LE(text.Max.x, kWidth - 24 + 1.0f);
-    EXPECT_GT(text.GetHeight(), 2 * ImGui::GetFontSize()) << "more than one line";
+    EXPECT_GT(text.GetHeight(), 1.5f * ImGui::GetFontSize()) << "more than one line";
     EXPECT_NEAR(text.Min.x - 24, kWidth - 24 - text.Max.x, 40) << "the lines are centred";
+    EXPECT_EQ(glyph_count(w->DrawList) - visible_characters("Открыть файлНастройкиО программе"),
+              visible_characters(bed.state->status))
+        << "the whole text is shown";
+}
+
+// Whatever the status says, every button below it stays inside the window where a click
+// reaches it, and the text stays readable: the lines that fit above the buttons, a shortened
+// one ending in "…" and shown whole in a tooltip on hover. At the window's start-up size, at
+// the smallest the user can make it, and a taller one.
+TEST_F(MainWindow, EveryButtonStaysInTheWindowAndTheStatusReadsInFull) {
+    const std::string part_path = "C:\\Users\\Пользователь\\Видео\\Записи экрана\\Проект — презентация "
+                                  "для заказчика\\Запись-1234567890123.part.mp4";
+    const std::string no_space(180, 'W');
+    const std::string saved_path = "C:\\Users\\Пользователь\\Видео\\Записи_экрана\\Проект_презентация_для_"
+                                   "заказчика_и_коллег\\Запись-1234567890123.mp4";
+    constexpr int kNever = INT_MAX;
+    struct Case {
+        const char* name;
+        std::string status;
+        int one_line_from;   // the narrowest window width that shows it on one line
+        bool saved = false;  // a recording of this run was saved (two open buttons)
+    };
+    const Case cases[] = {
+        {"short", "Готов к работе", 0},
+        {"long", "Не удалось открыть файл: файл слишком большой для изображения (600 МиБ, открываются файлы до "
+                 "512 МиБ)",
+         kNever},
+        {"very long with a path",
+         "Не удалось переименовать запись: Отказано в доступе. (код Windows 5). Запись осталась в «" + part_path + "»", kNever},
+        {"no space", no_space, kNever},
+        {"saved, the path on hover", "Видео сохранено · Запись-1234567890123.mp4", kWidth, true},
+    };
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{kWidth, kHeight}, Size{360, 340}, Size{kWidth, 600}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width) + " × " + std::to_string(size.height));
+            HeadlessWindow window(textures, size.width, size.height, false);
+            bed.state->status = c.status;
+            if (c.saved) bed.state->last_recording = std::filesystem::u8path(saved_path);
+            frame(window);
+            ImGui::SetCurrentContext(window.context());
+            ImGuiWindow* w = ImGui::FindWindowByName("##main-window");
+            ASSERT_NE(w, nullptr);
+
+            std::vector<const char*> labels = {"Открыть файл", "Настройки", "О программе"};
+            if (c.saved) labels.insert(labels.begin() + 1, "Открыть запись");
+            const std::vector<ImRect> buttons = footer_buttons(w->DrawList);
+            ASSERT_EQ(buttons.size(), labels.size()) << "a button is missing from the window";
+            const ImRect text = glyph_box(w->DrawList, kVideoButton.y + 23, buttons.front().Min.y);
+            ASSERT_LT(text.Min.x, text.Max.x) << "the status is drawn";
+            EXPECT_GE(text.Min.x, 24 - 1.0f);
+            EXPECT_LE(text.Max.x, size.width - 24 + 1.0f);
+            const int label_glyphs = glyph_count(w->DrawList) - visible_characters("Открыть файлНастройкиО программе") -
+                                     (c.saved ? visible_characters("Открыть запись") : 0);
+            const bool shortened = label_glyphs != visible_characters(c.status);
+
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                SCOPED_TRACE(labels[i]);
+                EXPECT_GE(buttons[i].Min.x, 0);
+                EXPECT_GE(buttons[i].Min.y, 0);
+                EXPECT_LE(buttons[i].Max.x, float(size.width));
+                EXPECT_LE(buttons[i].Max.y, float(size.height));
+                frame(window, {buttons[i].GetCenter()});
+                ImGui::SetCurrentContext(window.context());
+                EXPECT_EQ(GImGui->HoveredId, w->GetID(labels[i])) << "the pointer there reaches the button";
+            }
+
+            // Over the status: the whole text (or the saved file's path) in a tooltip inside
+            // the window, or none when the label already shows all of it.
+            for (int i = 0; i < 3; ++i) frame(window, {text.GetCenter()});
+            ImGui::SetCurrentContext(window.context());
+            const ImGuiWindow* tip = shown_tooltip();
+            const std::string full = c.saved ? saved_path : c.status;
+            if (!c.saved && !shortened) {
+                EXPECT_EQ(tip, nullptr) << "the label shows all of it";
+            } else {
+                ASSERT_NE(tip, nullptr);
+                EXPECT_EQ(glyph_count(tip->DrawList), visible_characters(full));
+                EXPECT_GE(tip->Pos.x, 0);
+                EXPECT_GE(tip->Pos.y, 0);
+                EXPECT_LE(tip->Pos.x + tip->Size.x, float(size.width));
+                EXPECT_LE(tip->Pos.y + tip->Size.y, float(size.height));
+            }
+            // Only one line fits above the buttons in the smaller windows, all lines in the tall one.
+            EXPECT_EQ(shortened, size.width < c.one_line_from && size.height < 600);
+            if (shortened) {
+                EXPECT_LT(text.GetHeight(), 2 * ImGui::GetFontSize()) << "one line above the buttons at this size";
+            }
+            bed.state->last_recording.reset();
+        }
+    }
 }
 
 // Pictures of the window for people to judge, when a folder is named.
@@ -219,6 +367,13 @@ TEST_F(MainWindow, PicturesOfTheLooks) {
             bed.state->recording.reset();
             bed.state->last_recording.reset();
         }
+        // A status too long for the window, shortened, with the pointer over it.
+        HeadlessWindow window(textures, kWidth, kHeight, dark);
+        bed.state->status = "Не удалось переименовать запись: Отказано в доступе. (код Windows 5). Запись осталась в "
+                            "«C:\\Users\\Пользователь\\Desktop\\Запись-1234567890123.part.mp4»";
+        for (int i = 0; i < 3; ++i) frame(window, {ImVec2(kWidth / 2.0f, 193)});
+        const std::string name = std::string("main-window-") + (dark ? "dark" : "light") + "-long-status.png";
+        EXPECT_TRUE(test::write_png_file((*dir / name).string(), window.render()));
     }
 }
 
