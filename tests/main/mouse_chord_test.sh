@@ -12,25 +12,14 @@ wine_run=$2
 hold=0.5  # a person's chord
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-chord.XXXXXX")
-program=""
-stop_program() {
-  [ -n "$program" ] || return 0
-  kill "$program" 2>/dev/null
-  wait "$program" 2>/dev/null
-  program=""
-}
 trap 'xdotool mouseup 1 mouseup 3 2>/dev/null; stop_program; rm -rf "$work"' EXIT
 
 editor_shown() { xdotool search --onlyvisible --name '^Zelmot — редактор$' >/dev/null 2>&1; }
 
 # A fresh program with its own settings (the chord is on by default), its main window up.
-start_program() {
+fresh_program() {
   stop_program
-  # A program that was just ended may still hold the single-instance lock for a moment.
-  wait_for '[ -z "$(main_window)" ]' || return 1
-  mkdir -p "$work/$1"
-  LOCALAPPDATA=$(winepath -w "$work/$1") "$wine_run" "$exe" >"$work/$1.log" 2>&1 &
-  program=$!
+  start_program "$work/$1"
   wait_for '[ -n "$(main_window)" ]'
 }
 
@@ -55,7 +44,7 @@ names=([1]=left [3]=right)
 for order in "1 3" "3 1"; do
   read -r first second <<<"$order"
   echo "-- the chord let go, the ${names[$first]} button first"
-  check "the program starts" 'start_program "order-$first"'
+  check "the program starts" 'fresh_program "order-$first"'
   chord "$first" "$second"
   check "letting go leaves the overlay" 'overlay_shown'
   drag
@@ -65,7 +54,7 @@ for order in "1 3" "3 1"; do
 done
 
 echo "-- a right click on the overlay"
-check "the program starts" 'start_program cancel'
+check "the program starts" 'fresh_program cancel'
 chord 1 3
 check "letting go leaves the overlay" 'overlay_shown'
 right_click

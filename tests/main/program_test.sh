@@ -4,21 +4,13 @@
 set -u
 exe=$1
 wine_run=$2
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
+# shellcheck source=../support/desktop_driver.sh
+. "$(dirname "$0")/../support/desktop_driver.sh"
 # shellcheck source=self_test_expected.sh
 . "$(dirname "$0")/self_test_expected.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-program.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-win() { winepath -w "$1" 2>/dev/null; }
-# Up to 30 s for the program's main window to come up.
-wait_for_main_window() {
-  for _ in $(seq 150); do
-    xdotool search --name '^Zelmot$' >/dev/null 2>&1 && break
-    sleep 0.2
-  done
-}
+trap 'stop_program; rm -rf "$work"' EXIT
 
 # The switch alone: exit code 2, nothing written.
 "$wine_run" "$exe" --smoke-test >/dev/null 2>&1
@@ -59,30 +51,20 @@ check "without the recognizer the OCR check is the failure, exit code 1" \
   '[ "$rc" -eq 1 ] && [ "$(cat "$out/result.txt" 2>/dev/null)" = "Язык en-US недоступен для OCR. Установите для него распознавание текста в языковых параметрах Windows." ]'
 check "the checks before it wrote their files" '[ -s "$out/image.png" ] && [ -s "$out/video.mp4" ]'
 
-# Single instance: a second start ends at once with 0 while the first runs.
-"$wine_run" "$exe" >"$work/first.log" 2>&1 &
-first=$!
-wait_for_main_window
-check "the first instance shows its window" 'xdotool search --name "^Zelmot$" >/dev/null 2>&1'
+# Single instance: a second start ends at once with 0 while the first runs (before it reads
+# any settings, so it needs no folder of its own).
+start_program "$work/first"
+check "the first instance shows its window" 'wait_for "[ -n \"\$(main_window)\" ]"'
 timeout 60 "$wine_run" "$exe" >/dev/null 2>&1
 check "a second instance exits 0" '[ $? -eq 0 ]'
-check "the first instance is still running" 'kill -0 $first 2>/dev/null'
-kill "$first" 2>/dev/null
-wait "$first" 2>/dev/null
+check "the first instance is still running" '[ -n "$(program_pid)" ]'
+stop_program
 
 # A 600 MiB sparse file named .png on the command line: refused by its size, the program
 # comes up and keeps running (a read of the whole file would have come first).
 truncate -s 600M "$work/huge.png"
-for _ in $(seq 50); do
-  xdotool search --name '^Zelmot$' >/dev/null 2>&1 || break
-  sleep 0.2
-done
-"$wine_run" "$exe" "$(win "$work/huge.png")" >"$work/huge.log" 2>&1 &
-huge=$!
-wait_for_main_window
-check "with a 600 MiB image file the window still comes up" 'xdotool search --name "^Zelmot$" >/dev/null 2>&1'
+start_program "$work/huge" "$(win "$work/huge.png")"
+check "with a 600 MiB image file the window still comes up" 'wait_for "[ -n \"\$(main_window)\" ]"'
 sleep 2
-check "and the program is still running" 'kill -0 $huge 2>/dev/null'
-kill "$huge" 2>/dev/null
-wait "$huge" 2>/dev/null
+check "and the program is still running" '[ -n "$(program_pid)" ]'
 exit $fail

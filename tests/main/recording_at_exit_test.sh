@@ -9,18 +9,9 @@ exe=$1
 wine_run=$2
 # shellcheck source=../support/desktop_driver.sh
 . "$(dirname "$0")/../support/desktop_driver.sh"
-win() { winepath -w "$1" 2>/dev/null; }
 hold=4  # seconds a person lets the recording run
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-at-exit.XXXXXX")
-wexe=$(win "$exe")
-# The program's own process (Wine starts it apart from the command that asked for it).
-program_pid() { pgrep -xf "$(printf '%s' "$wexe" | sed 's/[][\\.^$*+?(){}|]/\\&/g')" | head -1; }
-stop_program() {
-  local pid
-  pid=$(program_pid)
-  [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait_for '[ -z "$(program_pid)" ]'; }
-}
 trap 'stop_program; rm -rf "$work"' EXIT
 
 panel_window() { xdotool search --onlyvisible --name '^Запись экрана$' 2>/dev/null | head -1; }
@@ -33,19 +24,15 @@ tray_menu() {
       { echo "$w"; return; }
   done
 }
-videos() { ls -A "$work/$1/videos" 2>/dev/null; }
+videos() { ls -A "$work/$1/saved" 2>/dev/null; }
 part_file() { videos "$1" | grep -q '\.part\.mp4$'; }
 finished_file() { videos "$1" | grep -Eqx 'Запись-[0-9]{13}\.mp4'; }
 seconds_of() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" 2>/dev/null; }
 
-# The program with a save folder of this case, its settings read from the case's folder (Wine
-# gives a program started from here its own LOCALAPPDATA, so a command shell hands it over).
-start_program() {
+# The program with its settings and save folder in the case's folder.
+fresh_program() {
   stop_program
-  mkdir -p "$work/$1/app/Bramlex/Zelmotik" "$work/$1/videos"
-  printf '{\n  "screenshot_dir": "%s"\n}' "$(win "$work/$1/videos" | sed 's/\\/\\\\/g')" \
-    >"$work/$1/app/Bramlex/Zelmotik/settings.json"
-  "$wine_run" cmd /c "set LOCALAPPDATA=$(win "$work/$1/app")&& $wexe" >"$work/$1/program.log" 2>&1 </dev/null &
+  start_program "$work/$1"
   wait_for '[ -n "$(main_window)" ]'
 }
 
@@ -72,7 +59,7 @@ expect_finished() {
   gone=$(date +%s.%N)
   check "a finished Запись-<ms>.mp4 is there and no part file" 'finished_file $case && ! part_file $case'
   check "and nothing else" '[ "$(videos "$case" | wc -l)" -eq 1 ]'
-  video="$work/$case/videos/$(videos "$case" | head -1)"
+  video="$work/$case/saved/$(videos "$case" | head -1)"
   seconds=$(seconds_of "$video")
   check "ffprobe reads the seconds recorded (${seconds:-none} of at most $(awk "BEGIN { print $gone - $started + 0.2 }"))" \
     'awk -v s="$seconds" "BEGIN { exit !(s != \"\" && s >= $hold - 1 && s <= $gone - $started + 0.2) }"'
@@ -80,7 +67,7 @@ expect_finished() {
 }
 
 echo "-- the session ends while recording"
-check "the program starts" 'start_program session'
+check "the program starts" 'fresh_program session'
 record session
 wineboot --end-session >/dev/null 2>&1 </dev/null
 rc=$?
@@ -88,7 +75,7 @@ check "wineboot ends the session" '[ "$rc" -eq 0 ]'
 expect_finished session
 
 echo "-- \"Выход\" in the tray menu while recording"
-check "the program starts" 'start_program tray'
+check "the program starts" 'fresh_program tray'
 record tray
 tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -1)
 check "the tray shows the program's icon" '[ -n "$tray" ]'

@@ -10,13 +10,11 @@ exe=$1
 wine_run=$2
 # shellcheck source=../support/desktop_driver.sh
 . "$(dirname "$0")/../support/desktop_driver.sh"
-win() { winepath -w "$1" 2>/dev/null; }
 # Wine reads the overrides once, from the environment a process starts with.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};mfplat,mfreadwrite=d"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-no-mf.XXXXXX")
-program=
-trap '[ -n "$program" ] && { kill "$program" 2>/dev/null; wait "$program" 2>/dev/null; }; rm -rf "$work"' EXIT
+trap 'stop_program; rm -rf "$work"' EXIT
 
 # The self-test: the screen grab and the icon pass, the video step is the failure.
 out="$work/smoke"
@@ -28,11 +26,7 @@ check "the self-test fails at the video step naming the module (exit $rc: $verdi
 check "after writing image.png, and no video.mp4" '[ -s "$out/image.png" ] && [ ! -e "$out/video.mp4" ]'
 
 # The program, saving into a folder of this test.
-mkdir -p "$work/app/Bramlex/Zelmotik" "$work/videos"
-printf '{\n  "screenshot_dir": "%s"\n}' "$(win "$work/videos" | sed 's/\\/\\\\/g')" \
-  >"$work/app/Bramlex/Zelmotik/settings.json"
-LOCALAPPDATA=$(win "$work/app") "$wine_run" "$exe" >"$work/program.log" 2>&1 &
-program=$!
+start_program "$work"
 
 panel_window() { xdotool search --onlyvisible --name 'Запись экрана' 2>/dev/null | head -1; }
 # The main window's text, read from the screen.
@@ -46,7 +40,7 @@ main_window_text() {
 }
 
 check "the main window shows" 'wait_for "[ -n \"\$(main_window)\" ]"'
-check "and the program runs on" 'kill -0 $program 2>/dev/null'
+check "and the program runs on" '[ -n "$(program_pid)" ]'
 
 # "Скриншот области", a drag, Ctrl+C in the editor.
 click_main_button 90
@@ -71,7 +65,8 @@ xdotool mousemove $((X + 50)) $((Y + 15)) click 1
 check "the recording ends at once" 'wait_for "[ -z \"\$(panel_window)\" ]"'
 check "the main window reports the encoder's error with the missing module" \
   'wait_for "main_window_text | grep -q \"кодирования MP4: mfplat\""'
-check "and no file is left" '[ -z "$(ls -A "$work/videos")" ]'
-check "the program still runs" 'kill -0 $program 2>/dev/null'
+# The recording made its save folder first: the one this test looks into.
+check "and no file is left in the save folder" '[ -d "$work/saved" ] && [ -z "$(ls -A "$work/saved")" ]'
+check "the program still runs" '[ -n "$(program_pid)" ]'
 [ "$fail" = 0 ] || { echo "the main window read: $(main_window_text)"; cat "$work/program.log"; }
 exit $fail

@@ -1,6 +1,6 @@
-# Sourced by the whole-program shell tests: checks, waits on conditions and the program's
-# windows on the test bed's own X display, where the pointer and the keys go through the X
-# server and its window manager as a user's do.
+# Sourced by the whole-program shell tests: checks, waits on conditions, the program started
+# with a profile of its own, and its windows on the test bed's own X display, where the pointer
+# and the keys go through the X server and its window manager as a user's do.
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fail=1; fi; }
 wait_for() {  # a condition, checked for up to 60 s (a loaded machine)
@@ -24,4 +24,47 @@ overlay_shown() { xdotool search --onlyvisible --name '^Выделите обл�
 click_main_button() {
   eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + $1)) click 1
+}
+
+# The program under test: a script sets `exe` (zelmot.exe) and `wine_run` before it sources
+# this file.
+win() { winepath -w "$1" 2>/dev/null; }
+
+# start_program FOLDER [ARGUMENT...]: the program in the background with its own LOCALAPPDATA,
+# FOLDER/app, and so its own settings file, never the test bed's profile. Unless the test put
+# a settings file there first, one names FOLDER/saved as the save folder (the program makes it
+# when it first saves). Its output goes to FOLDER/program.log.
+# Wine gives a program started from here the LOCALAPPDATA of its registry, whatever the
+# environment says; a command shell hands the variable over, its child keeps it. That shell
+# would keep a blank before "&&" in the value, so a value without blanks takes "&&" at once
+# and one with blanks goes quoted (Wine quotes an argument with blanks).
+start_program() {
+  local folder=$1 settings local_app_data assignment
+  shift
+  settings="$folder/app/Bramlex/Zelmotik/settings.json"
+  if [ ! -e "$settings" ]; then
+    mkdir -p "${settings%/*}" || return 1
+    printf '{\n  "screenshot_dir": "%s"\n}' "$(win "$folder/saved" | sed 's/\\/\\\\/g')" >"$settings" || return 1
+  fi
+  local_app_data=$(win "$folder/app")
+  assignment=("LOCALAPPDATA=$local_app_data&&")
+  [[ "$local_app_data" == *" "* ]] && assignment=("LOCALAPPDATA=$local_app_data" '&&')
+  "$wine_run" cmd /c set "${assignment[@]}" "$(win "$exe")" "$@" >"$folder/program.log" 2>&1 </dev/null &
+  program_shell=$!
+}
+
+# The program's own process (apart from the command shell that started it), if it runs.
+program_pid() {
+  pgrep -f "^$(win "$exe" | sed 's/[][\\.^$*+?(){}|]/\\&/g')( |\$)" | head -1
+}
+# Ends the program, if it runs, and waits until Wine has ended its process, and with it the
+# single-instance lock: the command shell that started it waits for that.
+program_shell=
+stop_program() {
+  local pid
+  pid=$(program_pid)
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null
+  wait_for '[ -z "$(program_pid)" ]'
+  [ -z "$program_shell" ] || { wait_for '! kill -0 "$program_shell" 2>/dev/null'; wait "$program_shell" 2>/dev/null; }
+  program_shell=
 }

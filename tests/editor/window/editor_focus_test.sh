@@ -9,9 +9,8 @@ wine_run=$2
 . "$(dirname "$0")/../../support/desktop_driver.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelmot-focus.XXXXXX")
-trap 'kill "$program" 2>/dev/null; wait "$program" 2>/dev/null; rm -rf "$work"' EXIT
-LOCALAPPDATA=$(winepath -w "$work") "$wine_run" "$exe" >"$work/program.log" 2>&1 &
-program=$!
+trap 'stop_program; rm -rf "$work"' EXIT
+start_program "$work"
 
 check "the main window shows" 'wait_for "[ -n \"\$(main_window)\" ]"'
 sleep 1  # the notification area's window of the test bed takes the keyboard when it appears
