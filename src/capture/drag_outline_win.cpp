@@ -44,9 +44,14 @@ void paint(HWND window) {
     }
 }
 
-LRESULT CALLBACK handle_drag_outline_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK handle_drag_outline_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (message == WM_PAINT) {
-        paint(window);
+        try {
+            paint(window);
+        } catch (...) {
+            // The label's text could not be made; the paint has ended (its DC's owner), and
+            // nothing may escape into the system's dispatch.
+        }
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);

@@ -15,9 +15,14 @@ HotkeyEventHandler& hotkey_handler() {
     return handler;
 }
 
-LRESULT CALLBACK hotkey_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK hotkey_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (message == WM_HOTKEY) {
-        if (HotkeyEventHandler handler = hotkey_handler()) handler({uint32_t(wparam), true});
+        try {
+            if (HotkeyEventHandler handler = hotkey_handler()) handler({uint32_t(wparam), true});
+        } catch (...) {
+            // A press whose command could not be sent is lost; nothing may escape into the
+            // system's dispatch.
+        }
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
