@@ -60,6 +60,7 @@ TIME_UNITS = 10_000_000  # sample times and durations are in 100 ns units
 
 LIVE = set()  # encoder processes, killed when the service ends
 LIVE_LOCK = threading.Lock()
+ACCEPT_WAKE = 0.25  # seconds between the main thread's looks at a pending signal
 
 S_OK = 0
 E_FAIL = 0x80004005
@@ -471,8 +472,15 @@ def main(argv):
         finally:
             slots.release()
 
+    # The kernel may hand SIGTERM to any thread, and Python runs its handler on the main
+    # thread only between bytecodes: an accept that never returned would keep it waiting.
+    listener.settimeout(ACCEPT_WAKE)
     while True:
-        conn, _ = listener.accept()
+        try:
+            conn, _ = listener.accept()
+        except socket.timeout:
+            continue
+        conn.settimeout(None)
         if not waiting.acquire(blocking=False):
             conn.close()
             continue
