@@ -156,6 +156,18 @@ ImVec2 last_area_size(const char* id) {
     return w ? w->Size : ImVec2(0, 0);
 }
 
+// An area on its first frame is measured, not drawn, and not yet where it belongs (the
+// toolkit places it once it knows its size): it gives the window no shape yet.
+bool area_drawn(const char* id) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(id);
+    return w && !w->Hidden;
+}
+
+// The pieces an area added to `shapes` since `from` stay only when the area was drawn.
+void keep_when_drawn(const char* id, std::vector<ShapeRect>& shapes, size_t from) {
+    if (!area_drawn(id)) shapes.resize(from);
+}
+
 // The image size, or the status when there is one.
 void show_status_pill(const EditorShared& shared, ImVec2 at) {
     const std::string text = !shared.status.empty() ? shared.status
@@ -295,7 +307,7 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
         tools = show_editor_tools_panel(ImVec2(content.x(), content.y()), ImVec2(content.right(), content.bottom()), shared);
     }
     ImGui::End();
-    shapes.push_back({tools.min.x, tools.min.y, tools.max.x, tools.max.y, kToolsCorner});
+    if (area_drawn(kToolsArea)) shapes.push_back({tools.min.x, tools.min.y, tools.max.x, tools.max.y, kToolsCorner});
     // The tool settings go to the settings file only when the user changed one of them.
     if (EditorSettingsUpdate after = make_editor_settings_update(doc); after != before) {
         shared.settings_update = std::move(after);
@@ -303,11 +315,15 @@ void show_editor_window(EditorShared& shared, EditorContext& context, ViewportFr
     }
     if (tools.eyedropper_clicked) start_eyedropper(shared, context);
 
+    size_t from = shapes.size();
     if (begin_area(kWindowActionsArea, ImVec2(place.side, place.top))) show_window_actions(shared, actions, shapes);
     ImGui::End();
+    keep_when_drawn(kWindowActionsArea, shapes, from);
     if (actions.finish()) return;
+    from = shapes.size();
     if (begin_area(kOutputActionsArea, ImVec2(place.side, place.output_top))) show_output_actions(shared, actions, shapes);
     ImGui::End();
+    keep_when_drawn(kOutputActionsArea, shapes, from);
     if (actions.finish() || !shared.document) return;
 
     show_status_pill(shared, ImVec2(place.status_x, place.status_y));
@@ -340,11 +356,17 @@ void show_editor_viewport(ViewportFrame& frame, const EditorWindowInput& input) 
     const bool first_frame = std::exchange(shared.just_opened, false);
     if (first_frame) frame.request_focus();
 
+    std::vector<RoundedRect> shape_before;
+    if (shared.presented_tx) shape_before = shared.window_shape;
     show_editor_window(shared, context, frame);
 
     if (shared.presented_tx) {
-        // The native window may not exist before the first frame is done.
-        const std::optional<NativeWindow> window = first_frame ? std::nullopt : context.platform.find_editor_window();
+        // The native window may not exist before the first frame is done. The overlay goes
+        // once the window shows as it stays: a shape that changed this frame is not on the
+        // screen yet, and what the overlay uncovers is what lies outside the shape.
+        const bool shape_holds = !shared.window_shape.empty() && shared.window_shape == shape_before;
+        const std::optional<NativeWindow> window =
+            first_frame || !shape_holds ? std::nullopt : context.platform.find_editor_window();
         if (window) {
             Sender<EditorPresented> sender = std::move(*shared.presented_tx);
             shared.presented_tx.reset();

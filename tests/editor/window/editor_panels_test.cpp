@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <imgui_internal.h>
 
 #include <fmt/format.h>
@@ -229,6 +231,43 @@ TEST_F(EditorPanels, EscapeClosesTheBadgeWindowOrAnIdleTextFieldBeforeItClosesTh
     key(27);
     EXPECT_FALSE(editor->state.document) << "with nothing open Escape closes the editor";
     EXPECT_TRUE(viewport.closed);
+}
+
+// The window shows only where its panels are; the selection overlay goes once that holds. On
+// an area's first frame the toolkit measures it but neither draws it nor has put it where it
+// belongs, so it gives no shape yet; and a shape is on the screen only after the frame that
+// made it.
+TEST_F(EditorPanels, TheOverlayIsToldOnceTheShapeHoldsAndNoPanelShowsBeforeItIsInPlace) {
+    test::FakeEditorPlatform platform;
+    platform.window = NativeWindow(reinterpret_cast<void*>(0x1234));
+    auto editor = std::make_shared<EditorSharedBox>();
+    editor->state.document = shared.document;
+    editor->state.just_opened = true;
+    auto [presented_tx, presented_rx] = make_channel<EditorPresented>();
+    editor->state.presented_tx = std::move(presented_tx);
+    HeadlessFrame viewport;
+    const EditorWindowInput input{editor, &platform, RepaintHandle{}};
+    viewport_body = [&] { show_editor_viewport(viewport, input); };
+
+    size_t shapes_before = 0;
+    int frames = 0;
+    while (platform.presented.empty() && frames < 10) {
+        shapes_before = platform.shapes.size();
+        frame();
+        ++frames;
+    }
+    ASSERT_EQ(platform.presented.size(), 1u) << "the overlay was never told";
+    ASSERT_FALSE(platform.shapes.empty());
+    EXPECT_EQ(platform.shapes.size(), shapes_before) << "told on a frame that changed the shape";
+    const std::vector<RoundedRect>& settled = platform.shapes.back().shape;
+    for (const test::AppliedShape& applied : platform.shapes) {
+        for (const RoundedRect& piece : applied.shape) {
+            EXPECT_TRUE(std::find(settled.begin(), settled.end(), piece) != settled.end())
+                << "a piece shown where no panel stays: " << piece.left << ", " << piece.top << ", " << piece.right
+                << ", " << piece.bottom;
+        }
+    }
+    EXPECT_GT(settled.size(), platform.shapes.front().shape.size()) << "the panels joined the shape";
 }
 
 TEST_F(EditorPanels, HistoryButtonsAndShortcutsActOnlyWithSomethingToDo) {
