@@ -62,6 +62,8 @@ public:
 
     HWND window() const { return window_; }
     int clicks() const { return clicks_.load(); }
+    // To the bottom of the window order, where a desktop stays, without activating it.
+    void to_bottom() const { SetWindowPos(window_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
 
 private:
     static LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {

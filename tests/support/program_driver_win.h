@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -123,23 +125,33 @@ inline void drag(POINT from, POINT to, int steps = 2, std::chrono::milliseconds 
 }
 
 // The test bed's own pointer and keyboard: xdotool `commands` on its X server, so the input
-// goes through the window manager as a user's does (SendInput skips both). Returns once
-// xdotool has finished: Wine gives no handle to wait on for a host program, so the shell
-// that runs it leaves a file behind. False when it did not run or failed. Needs the
-// zelmot_encoder_link library.
-inline bool bed_input(const std::string& commands) {
+// goes through the window manager as a user's does (SendInput skips both, and goes by Wine's
+// own idea of the window order, which can lag behind the screen's). Returns once xdotool has
+// finished: Wine gives no handle to wait on for a host program, so the shell that runs it
+// leaves a file behind. False when it did not run or failed. Its standard output goes into
+// `output` when one is given. Needs the zelmot_encoder_link library.
+inline bool bed_input(const std::string& commands, std::string* output = nullptr) {
     const TempDir dir("zelmot-bed-input");
-    const std::filesystem::path done = dir.path() / "done", failed = dir.path() / "failed";
+    const std::filesystem::path done = dir.path() / "done", failed = dir.path() / "failed", out = dir.path() / "out";
     const auto done_unix = encoder_bed::unix_path_of(done.c_str());
     const auto failed_unix = encoder_bed::unix_path_of(failed.c_str());
-    if (!done_unix || !failed_unix) return false;
-    const std::string script = "xdotool " + commands + " && : > '" + *done_unix + "' || : > '" + *failed_unix + "'";
+    const auto out_unix = encoder_bed::unix_path_of(out.c_str());
+    if (!done_unix || !failed_unix || !out_unix) return false;
+    const std::string script = "xdotool " + commands + " > '" + *out_unix + "' && : > '" + *done_unix + "' || : > '" +
+                               *failed_unix + "'";
     PROCESS_INFORMATION info{};
     if (!start_process(L"Z:\\bin\\sh -c \"" + utf8_to_utf16_lossy(script) + L"\"", info)) return false;
     if (info.hThread) CloseHandle(info.hThread);
     if (info.hProcess) CloseHandle(info.hProcess);
-    return wait_until([&] { return std::filesystem::exists(done) || std::filesystem::exists(failed); }) &&
-           std::filesystem::exists(done);
+    if (!wait_until([&] { return std::filesystem::exists(done) || std::filesystem::exists(failed); }) ||
+        !std::filesystem::exists(done)) {
+        return false;
+    }
+    if (output) {
+        std::ifstream in(out, std::ios::binary);
+        *output = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return true;
 }
 
 // A left click with the bed's pointer: onto the point, a moment's rest, the button held as
@@ -147,6 +159,32 @@ inline bool bed_input(const std::string& commands) {
 inline bool bed_click(POINT at) {
     return bed_input("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
                      " sleep 0.1 mousedown 1 sleep 0.12 mouseup 1");
+}
+
+// A left-button drag with the bed's pointer from one point to another in `steps` even moves,
+// the last one onto `to`, resting after each.
+inline bool bed_drag(POINT from, POINT to, int steps = 4) {
+    const auto move = [](POINT at) { return "mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y); };
+    std::string commands = move(from) + " sleep 0.1 mousedown 1";
+    for (int i = 1; i <= steps; ++i) {
+        commands += " sleep 0.04 " + move({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    }
+    return bed_input(commands + " sleep 0.1 mouseup 1");
+}
+
+// A press and release of keys on the bed's keyboard ("ctrl+c", "Escape"), at a person's pace.
+inline bool bed_key(const std::string& keys) { return bed_input("key --delay 40 " + keys); }
+
+// A window whose name matches the regular expression `name` is on the X screen: mapped by the
+// window manager, which Wine's own view of its windows runs ahead of.
+inline bool bed_shows(const std::string& name) { return bed_input("search --onlyvisible --name '" + name + "'"); }
+
+// The name of the window with the X focus ("" when none can be named).
+inline std::string bed_focus_name() {
+    std::string name;
+    if (!bed_input("getwindowfocus getwindowname", &name)) return {};
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
 }
 
 // The screenshot hotkey (Alt+Print Screen) until the overlay answers: start-up registers the

@@ -13,15 +13,16 @@ trap 'stop_program; rm -rf "$work"' EXIT
 start_program "$work"
 
 check "the main window shows" 'wait_for "[ -n \"\$(main_window)\" ]"'
-sleep 1  # the notification area's window of the test bed takes the keyboard when it appears
+# Where the desktop has no notification area, Wine shows the tray icons in a window of its own,
+# which takes the keyboard when it first shows: before the editor does.
+check "the tray icon shows" 'wait_for "xdotool search --onlyvisible --name \"^Wine System Tray\$\" >/dev/null 2>&1"'
 
 click_main_button 90  # "Скриншот области"
-check "the button starts the overlay" 'wait_for "xdotool search --onlyvisible --name \"Выделите область\" >/dev/null 2>&1"'
-sleep 0.5
-xdotool mousemove 500 300 mousedown 1 mousemove 600 350 mousemove 800 450 mouseup 1
+check "the button starts the overlay" 'wait_for overlay_shown'
+xdotool mousemove 500 300 mousedown 1 sleep 0.1 mousemove 600 350 sleep 0.1 mousemove 800 450 sleep 0.1 mouseup 1
 check "the selection opens the editor" 'wait_for "[ -n \"\$(editor_window)\" ]"'
-sleep 1
-check "the editor has the keyboard focus" '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Zelmot — редактор" ]'
+# The editor takes the keyboard as it shows; the window manager hands it over in its own time.
+check "the editor has the keyboard focus" 'wait_for "[ \"\$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = \"Zelmot — редактор\" ]"'
 xdotool key ctrl+c
 check "Ctrl+C closes the editor without a click" 'wait_for "[ -z \"\$(editor_window)\" ]"'
 exit $fail

@@ -1,7 +1,9 @@
 // The whole program on the test bed, driven like a user: the hotkey, a drag in the overlay,
 // then the editor over the selected region with its drawing, copying, saving, pinning and
-// closing. The desktop under it is a window of this test (another process, as the windows of
-// other programs are) painted with a pattern whose every pixel is known.
+// closing. The pointer and the keys are the bed's own (its X server and window manager), and
+// each step waits for what a person would see before acting. The desktop under it is a window
+// of this test (another process, as the windows of other programs are) painted with a pattern
+// whose every pixel is known.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,12 +14,12 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/image_codecs.h"
 #include "base/text_encoding.h"
 #include "capture/region_selection_win.h"
+#include "color_picker/color_picker_win.h"
 #include "editor/window/editor_layout.h"
 #include "support/pattern_desktop_win.h"
 #include "support/program_driver_win.h"
@@ -28,19 +30,18 @@
 namespace zelmot {
 namespace {
 
-using namespace std::chrono_literals;
 using test::empty_clipboard;
 using test::grab_screen;
 using test::kEditorTitle;
 using test::pattern_at;
-using test::press;
 using test::visible_window;
 using test::wait_until;
 
-// The editor's pace for the pointer: a shorter rest after each move, a drag in four steps.
-constexpr auto kSettle = 40ms;
-void drag(POINT from, POINT to) { test::drag(from, to, 4, kSettle); }
-void click(POINT at) { test::click_at(at.x, at.y, kSettle); }
+// The windows by their names on the X screen.
+constexpr const char* kOverlayName = "^Выделите область$";
+constexpr const char* kEditorName = "^Zelmot — редактор$";
+// Where the desktop has no notification area, Wine shows the tray icons in a window of its own.
+constexpr const char* kTrayName = "^Wine System Tray$";
 
 // The clipboard's image in both formats.
 struct ClipboardImages {
@@ -115,15 +116,6 @@ std::optional<int> first_covered_x(int y, int from, int to) {
     return std::nullopt;
 }
 
-// Runs a program of the test bed's host system (Wine starts those too) without waiting for it.
-bool run_host_tool(const std::wstring& command_line) {
-    PROCESS_INFORMATION info{};
-    if (!test::start_process(command_line, info)) return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return true;
-}
-
 // A visible dialog of another process (the program's save dialog).
 HWND foreign_dialog() {
     struct Search {
@@ -154,6 +146,13 @@ int red_near(const RgbaBitmap& image, int cx, int cy) {
     return red;
 }
 
+// The title of a window, as the X server names it too.
+std::string title_of(HWND window) {
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    return utf16_to_utf8_lossy(title);
+}
+
 // Pixels of the pattern under the selection that the image shows unchanged (inside the red
 // frame drawn over the image's edges, away from `skip`).
 int pattern_mismatches(const RgbaBitmap& image, const RECT& skip = RECT{}) {
@@ -180,29 +179,63 @@ protected:
         ASSERT_TRUE(program_->started());
         // The main window out of the way of the selection.
         ASSERT_TRUE(test::main_window_moved_to({0, 0})) << "no main window";
+        // The tray's window takes the keyboard when it first shows: before the editor does.
+        ASSERT_TRUE(wait_until([&] { return test::bed_shows(kTrayName); })) << "no tray icon";
     }
 
-    // The hotkey, then a drag over the selection: the editor once it is on screen.
+    // The hotkey, then a drag over the selection: the editor once it is on screen with its
+    // panels and has the keyboard, as a person starts to use it. The hotkey goes in through
+    // Wine's own input: X turns Alt+Print Screen into SysRq.
     HWND capture() {
         const bool overlay = test::open_overlay_by_hotkey();
         EXPECT_TRUE(overlay) << "the hotkey did not start the overlay";
         if (!overlay) return nullptr;
-        drag({kSelection.left, kSelection.top}, {kSelection.right, kSelection.bottom});
+        EXPECT_TRUE(wait_until([&] { return test::bed_shows(kOverlayName); })) << "the overlay is not on the screen";
+        EXPECT_TRUE(drag({kSelection.left, kSelection.top}, {kSelection.right, kSelection.bottom}));
         HWND editor = test::wait_for_window(nullptr, kEditorTitle);
         EXPECT_TRUE(editor) << "the selection did not open the editor";
-        EXPECT_TRUE(wait_until([] { return !FindWindowW(kSelectionWindowClass, nullptr); })) << "the overlay stayed";
+        EXPECT_TRUE(wait_until([&] { return test::bed_shows(kEditorName) && !test::bed_shows(kOverlayName); }))
+            << "the overlay stayed";
         // Its first frames: the panels are shown once the toolbar is on screen.
         const POINT close = action_button(panels().side, panels().top, 0);
         EXPECT_TRUE(wait_until([&] { return covered_pixels({close.x - 5, close.y - 5, close.x + 5, close.y + 5}) > 0; }))
             << "no window actions beside the image";
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(wait_until([&] { return has_keyboard(editor); })) << "the editor has no keyboard focus";
         return editor;
     }
 
-    // An arrow across the image with the default tool, in image pixels from (50, 50) to (200, 150).
-    static void draw_arrow() {
-        drag({kSelection.left + 50, kSelection.top + 50}, {kSelection.left + 200, kSelection.top + 150});
-        std::this_thread::sleep_for(300ms);
+    // The window has the keyboard: it is Wine's foreground window and has the X focus.
+    bool has_keyboard(HWND window) { return GetForegroundWindow() == window && test::bed_focus_name() == title_of(window); }
+
+    // A click or a drag over the program's windows. Wine keeps a window order of its own beside
+    // the X server's and raises a window it sees exposed: when a window above it goes, the
+    // desktop can end up above the overlay or the editor there, though the screen shows them on
+    // top, and while a full-screen window is active Wine sends the pointer by its own order. So
+    // the desktop first goes back to the bottom, where a desktop stays. A click or a drag ends
+    // when the editor has taken its button's release: until then the editor holds the mouse,
+    // and the next click would go to it wherever it lands.
+    bool click(POINT at) {
+        desktop_.to_bottom();
+        return test::bed_click(at) && wait_until(editor_let_go);
+    }
+    bool drag(POINT from, POINT to) {
+        desktop_.to_bottom();
+        return test::bed_drag(from, to) && wait_until(editor_let_go);
+    }
+    static bool editor_let_go() {
+        HWND editor = FindWindowW(nullptr, kEditorTitle);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        return !editor || (GetGUIThreadInfo(GetWindowThreadProcessId(editor, nullptr), &info) && !info.hwndCapture);
+    }
+
+    // An arrow across the image with the default tool, in image pixels from (50, 50) to (200, 150),
+    // once it shows.
+    void draw_arrow() {
+        ASSERT_TRUE(drag({kSelection.left + 50, kSelection.top + 50}, {kSelection.left + 200, kSelection.top + 150}));
+        const int cx = kSelection.left + 125, cy = kSelection.top + 100;
+        EXPECT_TRUE(wait_until([&] { return red_near(grab_screen({cx - 4, cy - 4, cx + 5, cy + 5}), 4, 4) > 0; }))
+            << "the arrow does not show";
     }
 
     static bool editor_gone() { return visible_window(nullptr, kEditorTitle) == nullptr; }
@@ -214,7 +247,10 @@ protected:
         return names;
     }
 
-    test::DesktopWindow desktop_{test::primary_screen(), test::pattern_picture(test::primary_screen())};
+    // A pixel short of the screen's width, so that the window manager does not take it for a
+    // full-screen window, which it keeps above every other window while it has the keyboard.
+    test::DesktopWindow desktop_{test::primary_screen(), test::pattern_picture(test::primary_screen()),
+                                 test::DesktopStyle{.width_short = 1}};
     test::TempDir settings_dir_{"zelmot-editor"};
     std::filesystem::path save_folder_;
     std::optional<test::Program> program_;
@@ -227,9 +263,8 @@ TEST_F(EditorProgram, AnArrowCopiedWithCtrlCThenASecondCaptureSavedWithCtrlS) {
     EXPECT_EQ(covered_pixels({kSelection.left + 6, kSelection.top + 6, kSelection.right - 6, kSelection.bottom - 6}), 0);
 
     draw_arrow();
-    // A user's own keyboard: the key presses go through the X server to the focused window.
-    ASSERT_TRUE(run_host_tool(L"Z:\\usr\\bin\\xdotool key ctrl+c"));
-    ASSERT_TRUE(wait_until(editor_gone)) << "Ctrl+C did not reach the editor: it has no keyboard focus";
+    ASSERT_TRUE(test::bed_key("ctrl+c"));
+    ASSERT_TRUE(wait_until(editor_gone)) << "Ctrl+C did not reach the editor";
     const ClipboardImages clip = read_clipboard();
     ASSERT_TRUE(clip.dib) << "no CF_DIB";
     ASSERT_TRUE(clip.png) << "no PNG";
@@ -244,7 +279,7 @@ TEST_F(EditorProgram, AnArrowCopiedWithCtrlCThenASecondCaptureSavedWithCtrlS) {
 
     ASSERT_TRUE(capture());
     EXPECT_TRUE(saved_files().empty());
-    press({VK_CONTROL}, 'S');
+    ASSERT_TRUE(test::bed_key("ctrl+s"));
     ASSERT_TRUE(wait_until(editor_gone)) << "a saved image closes the editor";
     const auto files = saved_files();
     ASSERT_EQ(files.size(), 1u);
@@ -259,7 +294,7 @@ TEST_F(EditorProgram, AnArrowCopiedWithCtrlCThenASecondCaptureSavedWithCtrlS) {
 TEST_F(EditorProgram, EscapeDiscardsButWithAMenuOpenOnlyClosesTheMenu) {
     ASSERT_TRUE(capture());
     draw_arrow();
-    press({}, VK_ESCAPE);
+    ASSERT_TRUE(test::bed_key("Escape"));
     ASSERT_TRUE(wait_until(editor_gone)) << "Escape closes the editor";
     EXPECT_TRUE(saved_files().empty());
     EXPECT_FALSE(read_clipboard().dib) << "nothing was copied";
@@ -280,54 +315,86 @@ TEST_F(EditorProgram, EscapeDiscardsButWithAMenuOpenOnlyClosesTheMenu) {
                covered_pixels({chevron.x - 40, row + 40, chevron.x + 40, row + 80});
     };
     EXPECT_EQ(menu_shown(), 0);
-    click(chevron);
+    ASSERT_TRUE(click(chevron));
     ASSERT_TRUE(wait_until([&] { return menu_shown() > 0; })) << "the variants menu did not open";
-    press({}, VK_ESCAPE);
+    ASSERT_TRUE(test::bed_key("Escape"));
     EXPECT_TRUE(wait_until([&] { return menu_shown() == 0; })) << "Escape left the menu open";
-    std::this_thread::sleep_for(300ms);
+    // The frame that closed the menu is on the screen: had it closed the editor, the editor
+    // would be gone with it.
     EXPECT_FALSE(editor_gone()) << "Escape with the menu open closed the editor";
-    press({VK_CONTROL}, 'C');
+    ASSERT_TRUE(test::bed_key("ctrl+c"));
     ASSERT_TRUE(wait_until(editor_gone));
     const ClipboardImages clip = read_clipboard();
     ASSERT_TRUE(clip.dib);
     EXPECT_GT(red_near(*clip.dib, 125, 100), 0) << "the arrow was kept";
 }
 
+TEST_F(EditorProgram, TheEyedropperHandsTheKeyboardBack) {
+    HWND editor = capture();
+    ASSERT_TRUE(editor);
+    // The palette's items after the panel's margin 6, the handle 20 and a gap 8: five groups
+    // of 56 points and a 38-point button 8 apart, a separator 6 from either side, the select
+    // group, then the 38-point eyedropper.
+    const EditorPanelPlacement p = panels();
+    const int row = int(p.tools_y) + 6 + 19;
+    const auto panel_left = first_covered_x(row, kSelection.left - 300, int(p.tools_x));
+    ASSERT_TRUE(panel_left) << "no tools panel under the image";
+    const POINT eyedropper{*panel_left + 6 + 20 + 8 + 375 + 60 + 19, row};
+    ASSERT_TRUE(click(eyedropper));
+    ASSERT_TRUE(wait_until([&] { return test::bed_shows("^Пипетка: выберите цвет на экране$"); })) << "no colour picker";
+    // A pixel of the desktop away from the editor's panels.
+    ASSERT_TRUE(test::bed_click({100, 700}));
+    ASSERT_TRUE(wait_until([] { return !FindWindowW(kColorPickerWindowClass, nullptr); })) << "the picker stayed";
+    EXPECT_TRUE(wait_until([&] { return has_keyboard(editor); })) << "the editor did not take the keyboard back";
+    ASSERT_TRUE(test::bed_key("Escape"));
+    EXPECT_TRUE(wait_until(editor_gone)) << "Escape did not reach the editor";
+}
+
 TEST_F(EditorProgram, ClicksBetweenThePanelsReachTheWindowBelow) {
     ASSERT_TRUE(capture());
     const int before = desktop_.clicks();
-    // Between the image's right edge (with its handles) and the window actions.
+    // A click on the image is the editor's; one between the image's right edge (with its
+    // handles) and the window actions reaches the desktop, and once it has, so would have
+    // the click before it. (A window clicked comes to the front, so the image goes first.)
     const POINT gap{kSelection.right + 14, kSelection.top + 20};
-    click(gap);
+    ASSERT_TRUE(click({kSelection.left + 150, kSelection.top + 100}));
+    ASSERT_TRUE(click(gap));
     EXPECT_TRUE(wait_until([&] { return desktop_.clicks() > before; })) << "the click stayed in the editor";
+    EXPECT_EQ(desktop_.clicks(), before + 1) << "the click on the image reached the desktop";
     EXPECT_FALSE(editor_gone());
-    // A click on the image is the editor's.
-    const int after_gap = desktop_.clicks();
-    click({kSelection.left + 150, kSelection.top + 100});
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(desktop_.clicks(), after_gap);
 }
 
-TEST_F(EditorProgram, ThePinButtonOpensAPinnedWindow) {
+TEST_F(EditorProgram, ThePinButtonOpensAPinnedWindowAndTheNextEditorStillTakesTheKeyboard) {
     ASSERT_TRUE(capture());
-    click(action_button(panels().side, panels().top, 1));
-    EXPECT_TRUE(wait_until([] { return visible_window(L"ZelmotikPin", nullptr) != nullptr; })) << "no pinned window";
+    ASSERT_TRUE(click(action_button(panels().side, panels().top, 1)));
+    HWND pinned = nullptr;
+    EXPECT_TRUE(wait_until([&] { return (pinned = visible_window(L"ZelmotikPin", nullptr)) != nullptr; }))
+        << "no pinned window";
     EXPECT_TRUE(wait_until(editor_gone)) << "pinning closes the editor";
+    ASSERT_TRUE(pinned);
+    // The next editor takes the keyboard with the pinned window on the screen.
+    ASSERT_TRUE(wait_until([&] { return test::bed_shows("^" + title_of(pinned) + "$"); }));
+    ASSERT_TRUE(capture());
+    ASSERT_TRUE(test::bed_key("Escape"));
+    EXPECT_TRUE(wait_until(editor_gone)) << "Escape did not reach the editor";
+    EXPECT_TRUE(visible_window(L"ZelmotikPin", nullptr)) << "the pinned window stays";
 }
 
 TEST_F(EditorProgram, ACancelledSaveAsKeepsTheEditorOpen) {
-    ASSERT_TRUE(capture());
-    press({VK_CONTROL, VK_SHIFT}, 'S');
+    HWND editor = capture();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::bed_key("ctrl+shift+s"));
     HWND dialog = nullptr;
     ASSERT_TRUE(wait_until([&] { return (dialog = foreign_dialog()) != nullptr; })) << "no save dialog";
-    EXPECT_EQ(GetWindow(dialog, GW_OWNER), visible_window(nullptr, kEditorTitle)) << "the editor owns the dialog";
-    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_TRUE(wait_until([] { return foreign_dialog() == nullptr; }));
-    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), editor) << "the editor owns the dialog";
+    ASSERT_TRUE(wait_until([&] { return has_keyboard(dialog); })) << "the save dialog has no keyboard focus";
+    ASSERT_TRUE(test::bed_key("Escape"));
+    ASSERT_TRUE(wait_until([] { return foreign_dialog() == nullptr; })) << "Escape did not close the save dialog";
+    // The editor takes the keyboard back and goes on taking its keys.
+    EXPECT_TRUE(wait_until([&] { return has_keyboard(editor); })) << "the editor did not take the keyboard back";
     EXPECT_FALSE(editor_gone());
     EXPECT_TRUE(saved_files().empty());
-    // The editor goes on taking its keys.
-    press({VK_CONTROL}, 'S');
+    ASSERT_TRUE(test::bed_key("ctrl+s"));
     EXPECT_TRUE(wait_until(editor_gone));
     EXPECT_EQ(saved_files().size(), 1u);
 }
