@@ -2,9 +2,13 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
+#include <new>
 
+#include "base/image_resize.h"
 #include "host/gui_textures.h"
 
 namespace zelmot {
@@ -16,7 +20,22 @@ GuiTexture::~GuiTexture() {
 std::shared_ptr<GuiTexture> GuiTexture::upload(const RgbaBitmap& pixels) {
     TextureService* service = gui_texture_service();
     if (!service || pixels.empty()) return nullptr;
-    ImTextureID id = service->create_texture(pixels);
+    ImTextureID id = nullptr;
+    const int32_t limit = service->max_texture_side();
+    if (limit > 0 && (pixels.width > limit || pixels.height > limit)) {
+        // Drawn over the same rectangle, a copy scaled down to the device's limit shows the
+        // whole image; the image itself keeps its size.
+        const double k = std::min(double(limit) / pixels.width, double(limit) / pixels.height);
+        const int32_t w = std::clamp(int32_t(std::lround(pixels.width * k)), int32_t(1), limit);
+        const int32_t h = std::clamp(int32_t(std::lround(pixels.height * k)), int32_t(1), limit);
+        try {
+            id = service->create_texture(resize_triangle(pixels, w, h));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    } else {
+        id = service->create_texture(pixels);
+    }
     if (!id) return nullptr;
     return std::make_shared<GuiTexture>(id);
 }

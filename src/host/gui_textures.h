@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <cstdint>
+
 #include "base/rgba_bitmap.h"
 
 namespace zelmot {
@@ -15,6 +17,9 @@ public:
     virtual ImTextureID create_texture(const RgbaBitmap& pixels) = 0;
     // Frees the texture once every frame that drew it has been presented.
     virtual void release_texture(ImTextureID texture) = 0;
+    // The largest width and height a texture may have (the device's limit); GuiTexture::upload
+    // shows a larger image from a copy scaled down to fit.
+    virtual int32_t max_texture_side() const = 0;
 };
 
 // The process-wide service; null until a host installs one (draw code then skips images).

@@ -136,6 +136,13 @@ ID3D11ShaderResourceView* Renderer::create_texture(const uint8_t* rgba, int widt
     return view;
 }
 
+int32_t Renderer::max_texture_side() const {
+    // What each feature level guarantees for a 2-D texture's width and height.
+    constexpr int32_t kLevel11 = 16384, kLevel10 = 8192;
+    if (!device_) return kLevel10;
+    return device_->GetFeatureLevel() >= D3D_FEATURE_LEVEL_11_0 ? kLevel11 : kLevel10;
+}
+
 ImTextureID Renderer::create_texture(const RgbaBitmap& pixels) {
     if (pixels.empty()) return nullptr;
     return reinterpret_cast<ImTextureID>(create_texture(pixels.pixels.data(), pixels.width, pixels.height));

@@ -38,6 +38,7 @@ public:
     // TextureService: released textures are kept until release_deferred_textures().
     ImTextureID create_texture(const RgbaBitmap& pixels) override;
     void release_texture(ImTextureID texture) override;
+    int32_t max_texture_side() const override;
 
     // Clears the target and draws the draw data (premultiplied output).
     void render(ImDrawData* draw, ID3D11RenderTargetView* target, UINT width, UINT height, const float clear[4]);

@@ -75,6 +75,32 @@ TEST_F(CanvasGui, ADragDrawsARectangleWithAPreviewOnTheWay) {
     EXPECT_EQ(shown({60, 80}), kGrey);
 }
 
+// An image larger than the device's largest texture shows from a copy scaled to fit it, and
+// is drawn on at its own size.
+TEST_F(CanvasGui, AnImageWiderThanTheLargestTextureShowsAndIsDrawnOnAtItsOwnSize) {
+    textures.set_max_texture_side(64);
+    test::ScopedEnv no_windows("WINDIR", std::nullopt);
+    RgbaBitmap image(400, 60, Rgba8{220, 30, 30, 255});
+    for (int32_t y = 0; y < 60; ++y) {
+        for (int32_t x = 200; x < 400; ++x) image.set(x, y, {30, 30, 220, 255});
+    }
+    auto made = make_document_from_file(image);
+    ASSERT_TRUE(made);
+    doc = std::move(*made);
+    // Half a point per pixel: (0, 85)-(200, 115).
+    frame({{190, 150}, false});
+    EXPECT_EQ(shown({50, 100}), (Rgba8{220, 30, 30, 255}));
+    EXPECT_EQ(shown({150, 100}), (Rgba8{30, 30, 220, 255}));
+
+    doc.tool = Tool::Rectangle;
+    gesture({{20, 90}, {100, 100}, {180, 110}});
+    ASSERT_EQ(doc.annotations.size(), 1u);
+    EXPECT_EQ(doc.annotations[0]->points.front(), (ImagePoint{40, 10}));
+    EXPECT_EQ(doc.annotations[0]->points.back(), (ImagePoint{360, 50}));
+    EXPECT_EQ(doc.rendered->width, 400);
+    EXPECT_EQ(doc.rendered->at(200, 10), drawing_color(doc.color)) << "the top edge at full size";
+}
+
 TEST_F(CanvasGui, AClickPlacesABadgeAndOnlyOnTheImage) {
     doc.tool = Tool::Numbering;
     gesture({{100, 100}});

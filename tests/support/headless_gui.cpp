@@ -154,7 +154,8 @@ HeadlessTextures::~HeadlessTextures() {
 }
 
 ImTextureID HeadlessTextures::create_texture(const RgbaBitmap& pixels) {
-    if (pixels.empty()) return nullptr;
+    // As a device does, a texture larger than its limit fails.
+    if (pixels.empty() || pixels.width > max_side_ || pixels.height > max_side_) return nullptr;
     uintptr_t id = next_++;
     textures_[id] = pixels;
     ++created_;

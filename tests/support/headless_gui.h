@@ -27,6 +27,8 @@ public:
 
     ImTextureID create_texture(const RgbaBitmap& pixels) override;
     void release_texture(ImTextureID texture) override;
+    int32_t max_texture_side() const override { return max_side_; }
+    void set_max_texture_side(int32_t side) { max_side_ = side; }
 
     const RgbaBitmap* find(ImTextureID texture) const;
     size_t live_count() const { return textures_.size(); }
@@ -38,6 +40,7 @@ private:
     std::vector<uintptr_t> released_;
     uintptr_t next_ = 1;
     size_t created_ = 0;
+    int32_t max_side_ = 16384;  // as a device of feature level 11
     TextureService* previous_;
 };
 

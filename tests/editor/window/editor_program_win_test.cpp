@@ -399,5 +399,46 @@ TEST_F(EditorProgram, ACancelledSaveAsKeepsTheEditorOpen) {
     EXPECT_EQ(saved_files().size(), 1u);
 }
 
+// An image wider than the device's largest texture (16384 at Direct3D 11) shows its pixels,
+// from a copy scaled to fit, and is saved at its own size.
+TEST_F(EditorProgram, AnOpenedImageWiderThanTheLargestTextureShowsAndSavesWhole) {
+    constexpr Rgba8 kLeft{200, 60, 40, 255}, kRight{40, 90, 210, 255};
+    RgbaBitmap image(20000, 300, kLeft);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = image.width / 2; x < image.width; ++x) image.set(x, y, kRight);
+    }
+    const std::filesystem::path file = settings_dir_.path() / "wide.png";
+    ASSERT_TRUE(write_image_file(file, image));
+    program_.reset();
+    program_.emplace(ZELMOT_PROGRAM, settings_dir_.path(), file);
+    ASSERT_TRUE(program_->started());
+    HWND editor = test::wait_for_window(nullptr, kEditorTitle);
+    ASSERT_TRUE(editor) << "the image did not open";
+    ASSERT_TRUE(wait_until([&] { return test::bed_shows(kEditorName); }));
+    // The image lies across the middle of the window, a strip some 13 pixels high.
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(editor, &r));
+    const int middle = r.top + (32 + (r.bottom - r.top) - 113) / 2;
+    const auto shown = [&](Rgba8 color) {
+        const RgbaBitmap row = grab_screen({r.left, middle, r.right, middle + 1});
+        int count = 0;
+        for (int32_t x = 0; x < row.width; ++x) count += row.at(x, 0) == color;
+        return count;
+    };
+    EXPECT_TRUE(wait_until([&] { return shown(kLeft) > 100 && shown(kRight) > 100; }))
+        << "the image does not show: " << shown(kLeft) << " and " << shown(kRight) << " pixels of its halves";
+
+    EXPECT_TRUE(wait_until([&] { return has_keyboard(editor); })) << "the editor has no keyboard focus";
+    ASSERT_TRUE(test::bed_key("ctrl+s"));
+    ASSERT_TRUE(wait_until(editor_gone)) << "a saved image closes the editor";
+    const auto files = saved_files();
+    ASSERT_EQ(files.size(), 1u);
+    auto saved = read_image_file(files[0]);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->width, 20000);
+    EXPECT_EQ(saved->height, 300);
+    EXPECT_TRUE(*saved == image) << "the saved copy differs";
+}
+
 }  // namespace
 }  // namespace zelmot
