@@ -35,10 +35,9 @@ namespace zelmot {
 namespace {
 
 using namespace std::chrono_literals;
-using test::click_at;
 using test::empty_clipboard;
+using test::has_keyboard;
 using test::kEditorTitle;
-using test::press;
 using test::visible_window;
 using test::wait_until;
 
@@ -123,28 +122,36 @@ protected:
         if (environment) environment->reset();
         ASSERT_TRUE(program_->started());
         ASSERT_TRUE(test::main_window_moved_to({0, 0})) << "no main window";
+        // The tray's window takes the keyboard when it first shows: before the editor does.
+        ASSERT_TRUE(wait_until([&] { return test::bed_shows(test::kBedTrayName); })) << "no tray icon";
     }
 
-    // The hotkey and a drag over the two lines: the editor window, once on screen.
+    // The hotkey and a drag over the two lines with the bed's pointer: the editor, once it is
+    // on the screen and has the keyboard, as a person starts to use it.
     HWND capture() {
         const bool overlay = test::open_overlay_by_hotkey();
         EXPECT_TRUE(overlay) << "the hotkey did not start the overlay";
         if (!overlay) return nullptr;
-        test::drag({kSelection.left, kSelection.top}, {kSelection.right, kSelection.bottom});
+        EXPECT_TRUE(wait_until([&] { return test::bed_shows(test::kBedOverlayName); })) << "the overlay is not on the screen";
+        desktop_.to_bottom();
+        EXPECT_TRUE(test::bed_drag({kSelection.left, kSelection.top}, {kSelection.right, kSelection.bottom}));
         HWND editor = test::wait_for_window(nullptr, kEditorTitle);
         EXPECT_TRUE(editor) << "the selection did not open the editor";
-        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(wait_until([&] {
+            return test::bed_shows(test::kBedEditorName) && !test::bed_shows(test::kBedOverlayName);
+        })) << "the overlay stayed";
+        EXPECT_TRUE(wait_until([&] { return has_keyboard(editor); })) << "the editor has no keyboard focus";
         return editor;
     }
 
-    // Ctrl+Shift+T in the editor: the text-recognition window, once on screen.
+    // Ctrl+Shift+T on the bed's keyboard in the editor: the text-recognition window, once it
+    // has the keyboard.
     HWND recognize_from_editor(HWND editor) {
-        SetForegroundWindow(editor);
-        std::this_thread::sleep_for(200ms);
-        press({VK_CONTROL, VK_SHIFT}, 'T');
+        EXPECT_TRUE(wait_until([&] { return has_keyboard(editor); })) << "the editor has no keyboard focus";
+        EXPECT_TRUE(test::bed_key("ctrl+shift+t"));
         HWND window = test::wait_for_window(nullptr, kOcrTitle);
         EXPECT_TRUE(window) << "Ctrl+Shift+T did not open the text-recognition window";
-        std::this_thread::sleep_for(300ms);
+        if (window) EXPECT_TRUE(wait_until([&] { return has_keyboard(window); })) << "it has no keyboard focus";
         return window;
     }
 
@@ -153,16 +160,17 @@ protected:
     std::optional<std::string> copied_text(HWND window) {
         std::optional<std::string> text;
         wait_until([&] {
-            const POINT copy = on_screen(window, kCopy);
-            click_at(copy.x, copy.y);
+            test::bed_click(on_screen(window, kCopy));
             text = clipboard_text();
             return text && !text->empty();
         });
         return text;
     }
 
+    // A pixel short of the screen's width, so that the window manager does not take it for a
+    // full-screen window, which it keeps above every other window while it has the keyboard.
     test::DesktopWindow desktop_{test::primary_screen(), text_picture(test::primary_screen()),
-                                 {.class_name = L"ZelmotTestText", .title = L"text"}};
+                                 {.class_name = L"ZelmotTestText", .title = L"text", .width_short = 1}};
     test::TempDir settings_dir_{"zelmot-ocr"};
     test::TempDir hold_dir_{"zelmot-ocr-hold"};
     std::filesystem::path release_ = hold_dir_.path() / "release";
@@ -184,14 +192,14 @@ TEST_F(OcrProgram, ReadsTheCapturedLinesCopiesThemAndReadsAgainInEnglish) {
 
     // «Английский», then «Распознать»: the recognition runs again in en-US.
     empty_clipboard();
-    const POINT box = on_screen(window, kLanguageBox);
-    click_at(box.x, box.y);
-    std::this_thread::sleep_for(300ms);
-    const POINT english = on_screen(window, kEnglishRow);
-    click_at(english.x, english.y);
-    std::this_thread::sleep_for(300ms);
-    const POINT again = on_screen(window, kRecognize);
-    click_at(again.x, again.y);
+    // The list opens over the text box and closes again when a row is chosen.
+    const RECT row{kEnglishRow.x - 40, kEnglishRow.y - 6, kEnglishRow.x + 40, kEnglishRow.y + 6};
+    const RgbaBitmap closed = grab(window, row);
+    ASSERT_TRUE(test::bed_click(on_screen(window, kLanguageBox)));
+    ASSERT_TRUE(wait_until([&] { return !(grab(window, row) == closed); })) << "the language list did not open";
+    ASSERT_TRUE(test::bed_click(on_screen(window, kEnglishRow)));
+    ASSERT_TRUE(wait_until([&] { return grab(window, row) == closed; })) << "the language list did not close";
+    ASSERT_TRUE(test::bed_click(on_screen(window, kRecognize)));
     const std::optional<std::string> second = copied_text(window);
     ASSERT_TRUE(second);
     EXPECT_TRUE(contains(*second, kEnglishLine)) << *second;
@@ -208,10 +216,10 @@ TEST_F(OcrProgram, EscapeWhileRunningClosesTheWindowAndTheLateOutcomeIsDropped) 
     ASSERT_TRUE(window);
     EXPECT_TRUE(contains(status_line(window), "Распознавание")) << "running";
 
-    press({}, VK_ESCAPE);
+    ASSERT_TRUE(test::bed_key("Escape"));
     EXPECT_TRUE(wait_until([] { return !visible_window(nullptr, kOcrTitle); })) << "Escape did not close it";
     std::ofstream(release_).put('1');  // the recognition ends now, with nobody to take it
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(1500ms);  // what would show, shows by then
     EXPECT_FALSE(visible_window(nullptr, kOcrTitle)) << "the late outcome opened the window again";
     EXPECT_TRUE(visible_window(nullptr, kEditorTitle)) << "the editor stays";
 
@@ -307,8 +315,7 @@ TEST_F(OcrProgram, WithoutTheRecognizerTheWindowShowsTheLanguageMessage) {
     EXPECT_TRUE(wait_until([&] { return contains(status = status_line(window), "недоступен"); }))
         << "status: " << status;
     EXPECT_TRUE(contains(status, "ru-RU")) << status;
-    const POINT copy = on_screen(window, kCopy);
-    click_at(copy.x, copy.y);
+    ASSERT_TRUE(test::bed_click(on_screen(window, kCopy)));
     EXPECT_FALSE(clipboard_text()) << "nothing to copy";
 }
 

@@ -187,6 +187,22 @@ inline std::string bed_focus_name() {
     return name;
 }
 
+// The windows by their names on the X screen. Where the desktop has no notification area,
+// Wine shows the tray icons in a window of its own.
+inline constexpr const char* kBedOverlayName = "^Выделите область$";
+inline constexpr const char* kBedEditorName = "^Zelmot — редактор$";
+inline constexpr const char* kBedTrayName = "^Wine System Tray$";
+
+// The title of a window, as the X server names it too.
+inline std::string title_of(HWND window) {
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    return utf16_to_utf8_lossy(title);
+}
+
+// The window has the keyboard: it is Wine's foreground window and has the X focus.
+inline bool has_keyboard(HWND window) { return GetForegroundWindow() == window && bed_focus_name() == title_of(window); }
+
 // The screenshot hotkey (Alt+Print Screen) until the overlay answers: start-up registers the
 // hotkey after the main window, and a press while a capture is busy starts nothing more.
 inline bool open_overlay_by_hotkey() {

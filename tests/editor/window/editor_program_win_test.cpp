@@ -37,11 +37,11 @@ using test::pattern_at;
 using test::visible_window;
 using test::wait_until;
 
-// The windows by their names on the X screen.
-constexpr const char* kOverlayName = "^Выделите область$";
-constexpr const char* kEditorName = "^Zelmot — редактор$";
-// Where the desktop has no notification area, Wine shows the tray icons in a window of its own.
-constexpr const char* kTrayName = "^Wine System Tray$";
+using test::has_keyboard;
+using test::kBedEditorName;
+using test::kBedOverlayName;
+using test::kBedTrayName;
+using test::title_of;
 
 // The clipboard's image in both formats.
 struct ClipboardImages {
@@ -146,13 +146,6 @@ int red_near(const RgbaBitmap& image, int cx, int cy) {
     return red;
 }
 
-// The title of a window, as the X server names it too.
-std::string title_of(HWND window) {
-    wchar_t title[256] = {};
-    GetWindowTextW(window, title, 256);
-    return utf16_to_utf8_lossy(title);
-}
-
 // Pixels of the pattern under the selection that the image shows unchanged (inside the red
 // frame drawn over the image's edges, away from `skip`).
 int pattern_mismatches(const RgbaBitmap& image, const RECT& skip = RECT{}) {
@@ -180,7 +173,7 @@ protected:
         // The main window out of the way of the selection.
         ASSERT_TRUE(test::main_window_moved_to({0, 0})) << "no main window";
         // The tray's window takes the keyboard when it first shows: before the editor does.
-        ASSERT_TRUE(wait_until([&] { return test::bed_shows(kTrayName); })) << "no tray icon";
+        ASSERT_TRUE(wait_until([&] { return test::bed_shows(kBedTrayName); })) << "no tray icon";
     }
 
     // The hotkey, then a drag over the selection: the editor once it is on screen with its
@@ -190,11 +183,11 @@ protected:
         const bool overlay = test::open_overlay_by_hotkey();
         EXPECT_TRUE(overlay) << "the hotkey did not start the overlay";
         if (!overlay) return nullptr;
-        EXPECT_TRUE(wait_until([&] { return test::bed_shows(kOverlayName); })) << "the overlay is not on the screen";
+        EXPECT_TRUE(wait_until([&] { return test::bed_shows(kBedOverlayName); })) << "the overlay is not on the screen";
         EXPECT_TRUE(drag({kSelection.left, kSelection.top}, {kSelection.right, kSelection.bottom}));
         HWND editor = test::wait_for_window(nullptr, kEditorTitle);
         EXPECT_TRUE(editor) << "the selection did not open the editor";
-        EXPECT_TRUE(wait_until([&] { return test::bed_shows(kEditorName) && !test::bed_shows(kOverlayName); }))
+        EXPECT_TRUE(wait_until([&] { return test::bed_shows(kBedEditorName) && !test::bed_shows(kBedOverlayName); }))
             << "the overlay stayed";
         // Its first frames: the panels are shown once the toolbar is on screen.
         const POINT close = action_button(panels().side, panels().top, 0);
@@ -203,9 +196,6 @@ protected:
         EXPECT_TRUE(wait_until([&] { return has_keyboard(editor); })) << "the editor has no keyboard focus";
         return editor;
     }
-
-    // The window has the keyboard: it is Wine's foreground window and has the X focus.
-    bool has_keyboard(HWND window) { return GetForegroundWindow() == window && test::bed_focus_name() == title_of(window); }
 
     // A click or a drag over the program's windows. Wine keeps a window order of its own beside
     // the X server's and raises a window it sees exposed: when a window above it goes, the
@@ -414,7 +404,7 @@ TEST_F(EditorProgram, AnOpenedImageWiderThanTheLargestTextureShowsAndSavesWhole)
     ASSERT_TRUE(program_->started());
     HWND editor = test::wait_for_window(nullptr, kEditorTitle);
     ASSERT_TRUE(editor) << "the image did not open";
-    ASSERT_TRUE(wait_until([&] { return test::bed_shows(kEditorName); }));
+    ASSERT_TRUE(wait_until([&] { return test::bed_shows(kBedEditorName); }));
     // The image lies across the middle of the window, a strip some 13 pixels high.
     RECT r{};
     ASSERT_TRUE(GetWindowRect(editor, &r));
