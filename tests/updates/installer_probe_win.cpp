@@ -1,12 +1,13 @@
 // Test helper standing in for an installer: writes its command line (UTF-8) to the file that
-// ZELMOT_PROBE_OUT names, then exits.
+// ZELMOT_PROBE_OUT names, then exits. A window program, as an installer is: started through
+// the shell, a console program gets a console of its own, which under Wine can outlive it.
 #include <windows.h>
 
 #include <string>
 
 #include "base/text_encoding.h"
 
-int wmain() {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t out[MAX_PATH * 2];
     const DWORD length = GetEnvironmentVariableW(L"ZELMOT_PROBE_OUT", out, DWORD(std::size(out)));
     if (length == 0 || length >= std::size(out)) return 2;
