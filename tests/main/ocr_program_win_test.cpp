@@ -257,9 +257,8 @@ std::optional<POINT> recognition_button(HWND editor, const RgbaBitmap& file_imag
 
 // The user clicks into the empty text box with the bed's own pointer while the recognition
 // runs; the result arrives while the box has the keyboard, and shows there and copies. The
-// image comes from a file, so the editor is an ordinary window: Wine confines the pointer to
-// a window that covers the whole screen, as the editor of a selection does, and the bed's
-// pointer then at times reaches nobody.
+// image comes from a file, as when it is opened with the program (the tests above start from
+// a selection).
 TEST_F(OcrProgram, AResultArrivingWhileTheUserIsInTheTextBoxShowsThereAndCopies) {
     const std::filesystem::path file = write_lines_file(settings_dir_.path());
     start("ru-RU", nullptr, file);
