@@ -28,7 +28,7 @@ fresh_program() {
 # the buttons are still held: it is the release reaching the overlay that is under test.
 chord() {
   local first=$1 second=$2
-  eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+  main_window_geometry || { echo "FAILED: no main window for the chord"; fail=1; return; }
   xdotool mousemove $((X + WIDTH - 40)) $((Y + 200)) mousedown 1 sleep 0.1 mousedown 3 sleep "$hold"
   check "the chord opens the overlay while the buttons are held" 'wait_for overlay_shown'
   xdotool mouseup "$first" sleep 0.1 mouseup "$second"

@@ -17,17 +17,21 @@ main_window() {
 editor_window() { xdotool search --onlyvisible --name 'Zelmot — редактор' 2>/dev/null | head -1; }
 overlay_shown() { xdotool search --onlyvisible --name '^Выделите область$' >/dev/null 2>&1; }
 
+# The main window's place on the X screen in X, Y, WIDTH and HEIGHT, once it is there: a search
+# of the X windows fails when one of them goes while it runs, as Wine's short-lived windows
+# do, so the window is looked for until it is found.
+main_window_geometry() {
+  local geometry=
+  wait_for 'geometry=$(xdotool getwindowgeometry --shell "$(main_window)" 2>/dev/null)' || return 1
+  eval "$geometry"
+}
+
 # A click on the main window's button whose middle is OFFSET points below the top of the
 # client area. The window manager's frame makes the reported top up to about 21 points lower
 # than the client's, so an offset a little short of the middle hits the button either way:
 # 90 for "Скриншот области" (78 to 122), 140 for "Видео области" (128 to 172).
-# A search of the X windows fails when one of them goes while it runs, as Wine's short-lived
-# windows do, so the window is looked for until it is found.
 click_main_button() {
-  local geometry=
-  wait_for 'geometry=$(xdotool getwindowgeometry --shell "$(main_window)" 2>/dev/null)' || return 1
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$geometry"
+  main_window_geometry || return 1
   xdotool mousemove $((X + WIDTH / 2)) $((Y + $1)) click 1
 }
 
