@@ -184,9 +184,10 @@ protected:
         EXPECT_TRUE(overlay) << "the hotkey did not start the overlay";
         if (!overlay) return nullptr;
         EXPECT_TRUE(wait_until([&] { return test::bed_shows(kBedOverlayName); })) << "the overlay is not on the screen";
+        const int clicks_before = desktop_.clicks();
         EXPECT_TRUE(drag({kSelection.left, kSelection.top}, {kSelection.right, kSelection.bottom}));
         HWND editor = test::wait_for_window(nullptr, kEditorTitle);
-        EXPECT_TRUE(editor) << "the selection did not open the editor";
+        EXPECT_TRUE(editor) << "the selection did not open the editor; " << bed_picture(clicks_before);
         EXPECT_TRUE(wait_until([&] { return test::bed_shows(kBedEditorName) && !test::bed_shows(kBedOverlayName); }))
             << "the overlay stayed";
         // Its first frames: the panels are shown once the toolbar is on screen.
@@ -195,6 +196,18 @@ protected:
             << "no window actions beside the image";
         EXPECT_TRUE(wait_until([&] { return has_keyboard(editor); })) << "the editor has no keyboard focus";
         return editor;
+    }
+
+    // What the bed shows when a selection went astray: where the pointer is and over which X
+    // window, the X focus, Wine's foreground window and whether the desktop took a click.
+    std::string bed_picture(int desktop_clicks_before) {
+        std::string pointer;
+        test::bed_input("getmouselocation", &pointer);
+        std::string under;
+        test::bed_input("getmouselocation getwindowname", &under);
+        return "pointer " + pointer + " over «" + under + "», X focus «" + test::bed_focus_name() + "», foreground «" +
+               title_of(GetForegroundWindow()) + "», desktop clicks " + std::to_string(desktop_clicks_before) + " -> " +
+               std::to_string(desktop_.clicks()) + (FindWindowW(kSelectionWindowClass, nullptr) ? ", overlay there" : "");
     }
 
     // A click or a drag over the program's windows. Wine keeps a window order of its own beside
