@@ -17,13 +17,6 @@ wine_prefix() {
     fi
     [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "the Wine prefix in $WINEPREFIX is incomplete" >&2; return 1; }
   fi
-  # Over a window that covers the only monitor, Wine confines the pointer through a pointer grab
-  # of its own, and the pointer's events then at times reach no window; Windows confines
-  # nothing there, and the program never asks to.
-  if ! grep -q '"GrabPointer"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v GrabPointer /t REG_SZ /d N /f >>"$2" 2>&1 ||
-      { echo "Wine could not be set up in $WINEPREFIX" >&2; return 1; }
-  fi
   local fonts="$WINEPREFIX/drive_c/windows/Fonts"
   mkdir -p "$fonts"
   cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf" &&

@@ -35,7 +35,7 @@ chord() {
 }
 
 # A person's drag across the overlay.
-drag() { xdotool mousemove 500 300 mousedown 1 mousemove 600 350 sleep 0.05 mousemove 800 450 sleep 0.05 mouseup 1; }
+drag() { overlay_drag 500 300 800 450; }
 # A right click on the overlay; never on the bare desktop, where the window manager's menu
 # would take the pointer from the tests that come after.
 right_click() { overlay_shown && xdotool mousemove 640 400 click 3; }

@@ -42,7 +42,7 @@ record() {
   local case=$1
   click_main_button 140
   check "the video button starts the overlay" 'wait_for overlay_shown' || return
-  xdotool mousemove 400 300 mousedown 1 mousemove 500 350 sleep 0.05 mousemove 700 450 sleep 0.05 mouseup 1
+  overlay_drag 400 300 700 450
   check "the selection opens the recording panel" 'wait_for "[ -n \"\$(panel_window)\" ]"' || return
   xdotool mousemove --window "$(panel_window)" 50 15 click 1
   started=$(date +%s.%N)

@@ -45,7 +45,7 @@ check "and the program runs on" '[ -n "$(program_pid)" ]'
 # "Скриншот области", a drag, Ctrl+C in the editor.
 click_main_button 90
 check "the screenshot button starts the overlay" 'wait_for overlay_shown'
-xdotool mousemove 500 300 mousedown 1 mousemove 600 350 mousemove 810 470 mouseup 1
+overlay_drag 500 300 810 470
 check "the selection opens the editor" 'wait_for "[ -n \"\$(editor_window)\" ]"'
 check "the editor has the keyboard" \
   'wait_for "[ \"\$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = \"Zelmot — редактор\" ]"'
@@ -58,7 +58,7 @@ check "another program pastes the 310 x 170 selection as PNG" \
 wait_for "[ -n \"\$(main_window)\" ]"
 click_main_button 140
 check "the video button starts the overlay" 'wait_for overlay_shown'
-xdotool mousemove 400 300 mousedown 1 mousemove 500 350 mousemove 700 450 mouseup 1
+overlay_drag 400 300 700 450
 check "the selection opens the recording panel" 'wait_for "[ -n \"\$(panel_window)\" ]"'
 eval "$(xdotool getwindowgeometry --shell "$(panel_window)")"
 xdotool mousemove $((X + 50)) $((Y + 15)) click 1

@@ -14,6 +14,15 @@ main_window() {
     [ "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')" -gt 100 ] 2>/dev/null && { echo "$w"; return; }
   done
 }
+# A person's drag from X1,Y1 to X2,Y2 on an overlay that just showed: the pointer goes to the
+# start, rests as long as a person takes to see the overlay and press (Wine starts confining
+# the pointer to a window that covers the only monitor as it shows, and a press that comes
+# before that has settled can reach no window), then moves in steps and lets go.
+overlay_drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4
+  xdotool mousemove "$x1" "$y1" sleep 0.4 mousedown 1 sleep 0.05 \
+    mousemove $(((x1 + x2) / 2)) $(((y1 + y2) / 2)) sleep 0.05 mousemove "$x2" "$y2" sleep 0.05 mouseup 1
+}
 editor_window() { xdotool search --onlyvisible --name 'Zelmot — редактор' 2>/dev/null | head -1; }
 overlay_shown() { xdotool search --onlyvisible --name '^Выделите область$' >/dev/null 2>&1; }
 

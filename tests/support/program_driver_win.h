@@ -165,7 +165,10 @@ inline bool bed_click(POINT at) {
 // the last one onto `to`, resting after each.
 inline bool bed_drag(POINT from, POINT to, int steps = 4) {
     const auto move = [](POINT at) { return "mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y); };
-    std::string commands = move(from) + " sleep 0.1 mousedown 1";
+    // At the start, the pointer rests as long as a person takes to see what they drag on and
+    // press: Wine starts confining the pointer to a window that covers the only monitor (the
+    // overlay) as it shows, and a press before that has settled can reach no window.
+    std::string commands = move(from) + " sleep 0.4 mousedown 1";
     for (int i = 1; i <= steps; ++i) {
         commands += " sleep 0.04 " + move({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
     }

@@ -19,7 +19,7 @@ check "the tray icon shows" 'wait_for "xdotool search --onlyvisible --name \"^Wi
 
 click_main_button 90  # "Скриншот области"
 check "the button starts the overlay" 'wait_for overlay_shown'
-xdotool mousemove 500 300 mousedown 1 sleep 0.1 mousemove 600 350 sleep 0.1 mousemove 800 450 sleep 0.1 mouseup 1
+overlay_drag 500 300 800 450
 check "the selection opens the editor" 'wait_for "[ -n \"\$(editor_window)\" ]"'
 # The editor takes the keyboard as it shows; the window manager hands it over in its own time.
 check "the editor has the keyboard focus" 'wait_for "[ \"\$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = \"Zelmot — редактор\" ]"'
